@@ -1,0 +1,42 @@
+# Front door: make run, make test. Everything else is CMake underneath.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+
+.PHONY: all deps build run test test-release test-asan format clean help
+
+all: build
+
+help:
+	@echo "make run    build and start the editor locally in build/demo"
+	@echo "make test   build and run every test, also under ASan and UBSan"
+	@echo "make format reformat the sources with clang-format"
+
+deps:
+	@./tools/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@mkdir -p $(BUILD)/demo
+	@cp help/VORLHELP.TXT help/QVORLHLP.TXT $(BUILD)/demo/ 2>/dev/null || true
+	@cd $(BUILD)/demo && ../vorlan 1 0 60 300; echo "exit code $$?"
+
+test-release: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+test: test-release test-asan
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

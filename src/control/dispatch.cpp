@@ -1,0 +1,196 @@
+// What every key does in the editor. Keys from the caller and from the
+// local keyboard are brought onto one vocabulary, the control codes 1 to 26,
+// and each table below has one row per key with what it does.
+#include "control/session.hpp"
+#include "editor/editor.hpp"
+#include "ui/status_line.hpp"
+
+namespace vorlan {
+
+namespace {
+
+using Action = CommandResult (*)(Session&);
+
+struct KeyEntry {
+    const char* description;
+    Action action;  // nullptr: a key without a command, which rings the bell
+};
+
+CommandResult bell(Session& s) {
+    s.term.put_char(7);
+    return KEEP_EDITING;
+}
+
+CommandResult nothing(Session&) { return KEEP_EDITING; }
+
+template <void (*Command)(Workspace&)>
+CommandResult run(Session& s) {
+    Command(s.ws);
+    return KEEP_EDITING;
+}
+
+CommandResult page_down(Session& s) {
+    scroll_down(s.ws, WINDOW_SPAN);
+    return KEEP_EDITING;
+}
+
+CommandResult page_up(Session& s) {
+    scroll_up(s.ws, WINDOW_SPAN);
+    return KEEP_EDITING;
+}
+
+CommandResult toggle_insert(Session& s) {
+    s.ws.editor.insert_mode = s.ws.editor.insert_mode == 1 ? 0 : 1;
+    show_status_line(s.ws);
+    return KEEP_EDITING;
+}
+
+CommandResult second_key_k(Session& s) { return dispatch_k(s, s.term.get_key()); }
+
+CommandResult second_key_q(Session& s) { return dispatch_q(s, s.term.get_key()); }
+
+CommandResult abandon(Session& s) {
+    return confirm(s.ws, "Are you sure you want to abort this Message? [y/N] ") == 1
+               ? MESSAGE_ABANDONED
+               : KEEP_EDITING;
+}
+
+// Control codes 0 to 31; 27 to 31 ring the bell.
+constexpr KeyEntry CONTROL_KEYS[32] = {
+    {"(no key)", nullptr},
+    {"Ctrl-A: word left", run<word_left>},
+    {"Ctrl-B", nullptr},
+    {"Ctrl-C: page down", page_down},
+    {"Ctrl-D: character right", run<char_right>},
+    {"Ctrl-E: line up", run<line_up>},
+    {"Ctrl-F: word right", run<word_right>},
+    {"Ctrl-G", nullptr},
+    {"Ctrl-H, Backspace: delete left", run<backspace>},
+    {"Ctrl-I, Tab: next tab stop", run<tab_forward>},
+    {"Ctrl-J, line feed", nullptr},
+    {"Ctrl-K: block and file commands", second_key_k},
+    {"Ctrl-L", nullptr},
+    {"Ctrl-M, Enter: new line", run<new_line>},
+    {"Ctrl-N", nullptr},
+    {"Ctrl-O", nullptr},
+    {"Ctrl-P", nullptr},
+    {"Ctrl-Q: quick movement", second_key_q},
+    {"Ctrl-R: page up", page_up},
+    {"Ctrl-S: character left", run<char_left>},
+    {"Ctrl-T: does nothing", nothing},
+    {"Ctrl-U", nullptr},
+    {"Ctrl-V: insert mode on or off", toggle_insert},
+    {"Ctrl-W", nullptr},
+    {"Ctrl-X: line down", run<line_down>},
+    {"Ctrl-Y: delete line", run<delete_line>},
+    {"Ctrl-Z: delete character", run<delete_char>},
+    {"ESC", nullptr},
+    {"code 28", nullptr},
+    {"code 29", nullptr},
+    {"code 30", nullptr},
+    {"code 31", nullptr},
+};
+
+struct SecondKey {
+    char letter;  // upper-case letter or punctuation
+    const char* description;
+    Action action;
+};
+
+// The letter rows also answer to the control code of their letter.
+constexpr SecondKey K_KEYS[] = {
+    {'?', "Ctrl-K ?: help", nullptr},
+    {'/', "Ctrl-K /: help", nullptr},
+    {'A', "Ctrl-K A: abandon the message", abandon},
+    {'D', "Ctrl-K D: save the message", nullptr},
+    {'E', "Ctrl-K E: export (sysop)", nullptr},
+    {'I', "Ctrl-K I: import (sysop)", nullptr},
+    {'P', "Ctrl-K P: sysop password", nullptr},
+    {'Q', "Ctrl-K Q: quote window", nullptr},
+};
+
+constexpr SecondKey Q_KEYS[] = {
+    {'A', "Ctrl-Q A: does nothing", nothing},
+    {'C', "Ctrl-Q C: end of message", run<end_of_message>},
+    {'D', "Ctrl-Q D: end of line", run<line_end>},
+    {'E', "Ctrl-Q E: top of window", run<top_of_window>},
+    {'F', "Ctrl-Q F: search", nullptr},
+    {'G', "Ctrl-Q G: go to line", nullptr},
+    {'R', "Ctrl-Q R: top of message", run<top_of_message>},
+    {'S', "Ctrl-Q S: start of line", run<line_start>},
+    {'X', "Ctrl-Q X: bottom of window", run<bottom_of_window>},
+    {'Y', "Ctrl-Q Y: does nothing", nothing},
+};
+
+template <size_t N>
+CommandResult dispatch_second(Session& s, const SecondKey (&table)[N], KeyCode key) {
+    auto c = static_cast<uint8_t>(key & 0xFF);
+    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+    for (const SecondKey& entry : table) {
+        const bool letter = entry.letter >= 'A' && entry.letter <= 'Z';
+        if (c == entry.letter || (letter && c == entry.letter - 'A' + 1)) {
+            return entry.action != nullptr ? entry.action(s) : bell(s);
+        }
+    }
+    return bell(s);
+}
+
+struct LocalKey {
+    uint8_t scan_code;
+    const char* description;
+    KeyCode control_code;       // what the key stands for, or 0 when it acts itself
+    void (*perform)(Workspace&);
+};
+
+constexpr LocalKey LOCAL_KEYS[] = {
+    {0x47, "Home: start of line", 0, line_start},
+    {0x48, "Up", 5, nullptr},
+    {0x49, "PgUp", 18, nullptr},
+    {0x4B, "Left", 19, nullptr},
+    {0x4D, "Right", 4, nullptr},
+    {0x4F, "End: end of line", 0, line_end},
+    {0x50, "Down", 24, nullptr},
+    {0x51, "PgDn", 3, nullptr},
+    {0x52, "Ins", 22, nullptr},
+    {0x53, "Del", 26, nullptr},
+    {0x73, "Ctrl-Left", 1, nullptr},
+    {0x74, "Ctrl-Right", 6, nullptr},
+    {0x75, "Ctrl-End: bottom of window", 0, bottom_of_window},
+    {0x76, "Ctrl-PgDn: end of message", 0, end_of_message},
+    {0x77, "Ctrl-Home: top of window", 0, top_of_window},
+    {0x84, "Ctrl-PgUp: top of message", 0, top_of_message},
+};
+
+}  // namespace
+
+KeyCode map_local_key(Workspace& ws, KeyCode key) {
+    const int scan = key - 256;
+    for (const LocalKey& entry : LOCAL_KEYS) {
+        if (entry.scan_code != scan) continue;
+        if (entry.perform != nullptr) {
+            entry.perform(ws);
+            return 0;
+        }
+        return entry.control_code;
+    }
+    return 27;
+}
+
+CommandResult dispatch_control(Session& s, KeyCode key) {
+    const auto c = static_cast<uint8_t>(key & 0xFF);
+    if (c >= 32) {
+        type_char(s.ws, c);
+        return KEEP_EDITING;
+    }
+    const KeyEntry& entry = CONTROL_KEYS[c];
+    return entry.action != nullptr ? entry.action(s) : bell(s);
+}
+
+CommandResult dispatch_k(Session& s, KeyCode key) { return dispatch_second(s, K_KEYS, key); }
+
+CommandResult dispatch_q(Session& s, KeyCode key) {
+    dispatch_second(s, Q_KEYS, key);
+    return KEEP_EDITING;
+}
+
+}  // namespace vorlan

@@ -1,0 +1,129 @@
+// Process entry after the backends exist: the command line, the fixed
+// start-up sequence and the main key loop. Every way out is an
+// end_process() with the exit code the BBS reads.
+#include <cstdio>
+
+#include "control/session.hpp"
+#include "editor/editor.hpp"
+#include "ui/status_line.hpp"
+
+namespace vorlan {
+
+namespace {
+
+constexpr size_t OPTION_BUFFER_SIZE = 50;  // the option word less its "-", cut at 49
+constexpr int PASSWORD_LIMIT = 20;
+
+// Leading blanks and tabs, an optional sign, then digits; no digits is 0.
+// Accumulated in 32 bits, wrapping as the BBS's numbers always did.
+int32_t decimal_value(const char* s) {
+    while (*s == ' ' || *s == '\t') ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    uint32_t value = 0;
+    while (*s >= '0' && *s <= '9') value = value * 10 + static_cast<uint32_t>(*s++ - '0');
+    if (negative) value = 0u - value;
+    return static_cast<int32_t>(value);
+}
+
+// Returns false after "Invalid Password Option": processing stops there.
+bool parse_option_word(Session& s, const char* word) {
+    CallSettings& cs = s.term.settings;
+    char buffer[OPTION_BUFFER_SIZE];
+    std::snprintf(buffer, sizeof buffer, "%s", word);
+    cs.sysop_password[0] = '\0';
+    for (const char* p = buffer; *p != '\0';) {
+        const char c = *p++;
+        if (c == 'P' || c == 'p') {
+            if (*p != '[') {
+                s.term.backends().diagnostics.write("Invalid Password Option\n");
+                return false;
+            }
+            ++p;
+            int stored = 0;
+            while (*p != '\0' && *p != ']' && stored < PASSWORD_LIMIT) cs.sysop_password[stored++] = *p++;
+            cs.sysop_password[stored] = '\0';
+            while (*p != '\0' && *p != ']') ++p;
+            if (*p == ']') ++p;
+            cs.password_given = 1;
+            if (stored == 0) cs.sysop_access = 1;
+        } else if (c == 'S' || c == 's') {
+            cs.show_local = 1;
+        } else {
+            char line[32];
+            std::snprintf(line, sizeof line, "Invalid Option : %c\n\n", c);
+            s.term.backends().diagnostics.write(line);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void parse_command_line(Session& s, int argc, const char* const* argv) {
+    CallSettings& cs = s.term.settings;
+    int next = 1;
+    if (argv[1][0] == '-') {
+        if (!parse_option_word(s, argv[1] + 1)) return;
+        next = 2;
+    }
+    auto argument = [&](int offset, bool* present) -> int32_t {
+        const int index = next + offset;
+        *present = index < argc;
+        return *present ? decimal_value(argv[index]) : 0;
+    };
+    bool present = false;
+    cs.port = static_cast<uint8_t>(argument(0, &present));
+    cs.rate = static_cast<uint16_t>(argument(1, &present));
+    cs.time_allowed = int32_t{static_cast<int16_t>(argument(2, &present))} * 60;
+    const auto idle = static_cast<int16_t>(argument(3, &present));
+    // With an option word and only four arguments the inactivity allowance is
+    // absent: the call's own time allowance then bounds every wait.
+    cs.idle_allowed = present ? int32_t{idle} : cs.time_allowed;
+    if (cs.rate != 0) {
+        cs.remote = 1;
+        s.term.port_init(cs.port);
+        s.term.port_set_rate(cs.port, cs.rate);
+    } else {
+        cs.remote = 0;
+    }
+    cs.call_start = s.term.clock_now();
+}
+
+Session::Session(platform::Backends& backends) : term(backends), ws(term) {
+    ws.map_local_key = &map_local_key;
+}
+
+void run_program(Session& s, int argc, const char* const* argv) {
+    Terminal& t = s.term;
+    t.settings.remote = 0;
+    if (argc > 4) parse_command_line(s, argc, argv);
+    t.backends().console.start(t.settings.remote != 0);
+
+    t.put_string("\n\r");
+    t.put_string("VORLAN v2.00");
+    t.put_string(" -- full-screen message editor for BBS callers");
+    t.put_string("\n\r");
+    t.put_string("Press CTRL-K ? for Help, Press any key ...\n\r");
+    t.get_key();
+    t.clear_screen();
+    t.erase_all_rows();
+    t.goto_xy(1, 2);
+    append_line(s.ws, "");
+    CommandResult result = KEEP_EDITING;
+    show_status_line(s.ws);
+
+    while (result == KEEP_EDITING) {
+        KeyCode key = t.get_key();
+        if (key == 27) {
+            key = t.decode_escape();
+        } else if (key > 256) {
+            key = map_local_key(s.ws, key);
+        }
+        if (key == 0) continue;
+        result = dispatch_control(s, key);
+    }
+    t.end_process(result == MESSAGE_SAVED ? 0 : 1);
+}
+
+}  // namespace vorlan

@@ -1,0 +1,39 @@
+// Program control: the command line, the start-up sequence, the main key
+// loop and the dispatch of every key. One Session holds every record of a
+// run; main() builds it on the Linux backends, a test on fakes.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/message.hpp"
+#include "terminal/terminal.hpp"
+
+namespace vorlan {
+
+// What a command tells the main loop.
+enum CommandResult : int16_t { MESSAGE_SAVED = 0, MESSAGE_ABANDONED = 1, KEEP_EDITING = 4 };
+
+constexpr const char* PROGRAM_VERSION = "2.00";
+
+struct Session {
+    explicit Session(platform::Backends& backends);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Terminal term;
+    Workspace ws;
+};
+
+// Fills term.settings from the argument vector; called when argc > 4.
+void parse_command_line(Session& s, int argc, const char* const* argv);
+// The whole program after process entry: command line, start-up, main loop.
+// Ends through Exit with 0, 1 or 2; never returns.
+[[noreturn]] void run_program(Session& s, int argc, const char* const* argv);
+
+// Key normalisation and dispatch.
+KeyCode map_local_key(Workspace& ws, KeyCode key);
+CommandResult dispatch_control(Session& s, KeyCode key);
+CommandResult dispatch_k(Session& s, KeyCode key);
+CommandResult dispatch_q(Session& s, KeyCode key);
+
+}  // namespace vorlan

@@ -1,0 +1,222 @@
+// Cursor movement, scrolling and the repaints of the message window
+// (screen rows 2 to 25). Single steps use the one-cell relative moves, a
+// one-line scroll downward is one line feed at row 25, a typed character
+// repaints only the rest of its line; paging and the message-end moves
+// repaint the whole window. Nothing here changes the text of a line.
+#include "editor/editor.hpp"
+#include "ui/status_line.hpp"
+
+namespace vorlan {
+
+namespace {
+
+constexpr const char* ERASE_TO_END = "\x1b[K";
+
+int16_t row_of(const Workspace& ws, int16_t line) {
+    return static_cast<int16_t>(line - ws.editor.window_top + 2);
+}
+
+bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+void put_cursor_back(Workspace& ws) {
+    ws.term.goto_xy(static_cast<int16_t>(ws.editor.current_column + 1),
+                    row_of(ws, ws.editor.current_line));
+}
+
+void apply_window_rule(Workspace& ws) {
+    EditorState& e = ws.editor;
+    const int16_t last = static_cast<int16_t>(ws.line_count() - 1);
+    const int16_t bottom = static_cast<int16_t>(e.window_top + WINDOW_SPAN);
+    e.window_bottom = bottom < last ? bottom : last;
+}
+
+void redraw_from(Workspace& ws, int16_t r) {
+    Terminal& t = ws.term;
+    const int16_t top = ws.editor.window_top;
+    for (; r <= WINDOW_SPAN && top + r < ws.line_count(); ++r) {
+        t.goto_xy(1, static_cast<int16_t>(r + 2));
+        t.put_string(ws.line(static_cast<int16_t>(top + r)).text);
+        t.put_string(ERASE_TO_END);
+    }
+    for (; r <= WINDOW_SPAN; ++r) {
+        t.goto_xy(1, static_cast<int16_t>(r + 2));
+        t.put_string(ERASE_TO_END);
+    }
+    put_cursor_back(ws);
+}
+
+void redraw_window(Workspace& ws) {
+    ws.term.goto_xy(1, 2);
+    redraw_from(ws, 0);
+}
+
+void redraw_line_tail(Workspace& ws, int16_t c) {
+    Terminal& t = ws.term;
+    t.goto_xy(static_cast<int16_t>(c + 1), row_of(ws, ws.editor.current_line));
+    const MessageLine& line = ws.current();
+    if (c < line.length) t.put_string(line.text + c);
+    t.put_string(ERASE_TO_END);
+    put_cursor_back(ws);
+}
+
+void center_on_line(Workspace& ws, int16_t n) {
+    EditorState& e = ws.editor;
+    e.current_line = n;
+    e.window_top = static_cast<int16_t>(n - WINDOW_SPAN / 2);
+    if (e.window_top < 0) e.window_top = 0;
+    apply_window_rule(ws);
+    redraw_window(ws);
+}
+
+void scroll_down(Workspace& ws, int16_t count) {
+    EditorState& e = ws.editor;
+    const int16_t d = static_cast<int16_t>(e.current_line - e.window_top);
+    e.window_top = static_cast<int16_t>(e.window_top + count);
+    if (e.window_top >= ws.line_count()) e.window_top = static_cast<int16_t>(ws.line_count() - 1);
+    apply_window_rule(ws);
+    e.current_line = static_cast<int16_t>(e.window_top + d);
+    if (e.current_line > e.window_bottom) e.current_line = e.window_bottom;
+    if (count == 1) {
+        Terminal& t = ws.term;
+        t.goto_xy(1, WINDOW_SPAN + 2);
+        t.put_char('\n');
+        t.put_string(ws.line(e.window_bottom).text);
+        put_cursor_back(ws);
+        show_status_line(ws);
+    } else {
+        redraw_window(ws);
+    }
+}
+
+void scroll_up(Workspace& ws, int16_t count) {
+    EditorState& e = ws.editor;
+    if (e.window_top == 0) return;
+    const int16_t d = static_cast<int16_t>(e.current_line - e.window_top);
+    e.window_top = static_cast<int16_t>(e.window_top - count);
+    if (e.window_top < 0) e.window_top = 0;
+    apply_window_rule(ws);
+    e.current_line = static_cast<int16_t>(e.window_top + d);
+    if (e.current_line > e.window_bottom) e.current_line = e.window_bottom;
+    redraw_window(ws);
+}
+
+void line_up(Workspace& ws) {
+    EditorState& e = ws.editor;
+    if (e.current_line == 0) return;
+    if (e.current_line == e.window_top) {
+        scroll_up(ws, 1);
+    } else {
+        --e.current_line;
+        ws.term.cursor_up(1);
+    }
+}
+
+void line_down(Workspace& ws) {
+    EditorState& e = ws.editor;
+    if (e.current_line >= ws.line_count() - 1) return;
+    if (e.current_line == e.window_bottom) {
+        scroll_down(ws, 1);
+    } else {
+        ++e.current_line;
+        ws.term.cursor_down(1);
+    }
+}
+
+void char_left(Workspace& ws) {
+    if (ws.editor.current_column > 0) {
+        --ws.editor.current_column;
+        ws.term.cursor_back(1);
+    }
+}
+
+void char_right(Workspace& ws) {
+    if (ws.editor.current_column < 78) {
+        ++ws.editor.current_column;
+        ws.term.cursor_forward(1);
+    }
+}
+
+void line_start(Workspace& ws) {
+    ws.editor.current_column = 0;
+    put_cursor_back(ws);
+}
+
+void line_end(Workspace& ws) {
+    ws.editor.current_column = ws.current().length;
+    put_cursor_back(ws);
+}
+
+void top_of_window(Workspace& ws) {
+    ws.editor.current_line = ws.editor.window_top;
+    put_cursor_back(ws);
+}
+
+void bottom_of_window(Workspace& ws) {
+    ws.editor.current_line = ws.editor.window_bottom;
+    put_cursor_back(ws);
+}
+
+void top_of_message(Workspace& ws) {
+    EditorState& e = ws.editor;
+    if (e.window_top == 0) return;
+    e.window_top = 0;
+    apply_window_rule(ws);
+    e.current_line = 0;
+    redraw_window(ws);
+}
+
+void end_of_message(Workspace& ws) {
+    EditorState& e = ws.editor;
+    if (e.window_bottom == ws.line_count() - 1) return;
+    e.window_bottom = static_cast<int16_t>(ws.line_count() - 1);
+    e.window_top = static_cast<int16_t>(e.window_bottom - WINDOW_SPAN);
+    if (e.window_top < 0) e.window_top = 0;
+    e.current_line = static_cast<int16_t>(e.window_bottom - 1);
+    redraw_window(ws);
+}
+
+void word_right(Workspace& ws) {
+    EditorState& e = ws.editor;
+    const MessageLine& line = ws.current();
+    const auto* t = reinterpret_cast<const unsigned char*>(line.text);
+    const int16_t n = line.length;
+    int16_t i = e.current_column;
+    while (i < n && is_letter(t[i])) ++i;
+    if (i < n) {
+        while (i < n && !is_letter(t[i])) ++i;
+        e.current_column = i;
+    } else if (e.current_line < ws.line_count() - 1) {
+        e.current_column = 0;
+        if (e.current_line == e.window_bottom) {
+            scroll_down(ws, 1);
+        } else {
+            ++e.current_line;
+        }
+    }
+    put_cursor_back(ws);
+}
+
+void word_left(Workspace& ws) {
+    EditorState& e = ws.editor;
+    const MessageLine& line = ws.current();
+    const auto* t = reinterpret_cast<const unsigned char*>(line.text);
+    if (e.current_column > line.length) e.current_column = line.length;
+    int16_t i = static_cast<int16_t>(e.current_column - 1);
+    while (i >= 0 && is_letter(t[i])) --i;
+    while (i >= 0 && !is_letter(t[i])) --i;
+    if (i >= 0) {
+        e.current_column = i;
+    } else if (e.current_line > 0) {
+        if (e.current_line == e.window_top) {
+            scroll_up(ws, 1);
+        } else {
+            --e.current_line;
+        }
+        e.current_column = ws.current().length;
+    }
+    put_cursor_back(ws);
+}
+
+}  // namespace vorlan

@@ -1,0 +1,251 @@
+// The edits that change the text: typing in insert and overwrite mode, word
+// wrap at WRAP_COLUMN with soft breaks, Enter, Backspace, Delete, Ctrl-Y and
+// the tab move. Nothing typed is lost: where the line store refuses the line
+// that a wrap or a split needs, the text stays on the current line.
+#include <cstring>
+
+#include "editor/editor.hpp"
+#include "ui/status_line.hpp"
+
+namespace vorlan {
+
+namespace {
+
+constexpr const char* ERASE_TO_END = "\x1b[K";
+constexpr int16_t TAB_WIDTH = 8;
+
+// Trailing blanks become the terminator, down to column 1; column 0 stays.
+void trim(MessageLine& line) {
+    int16_t n = line.length;
+    while (n > 1 && line.text[n - 1] == ' ') --n;
+    line.text[n] = '\0';
+    line.length = n;
+}
+
+// After the cursor line may have moved one line below the window.
+void follow_cursor(Workspace& ws) {
+    EditorState& e = ws.editor;
+    const int16_t count = ws.line_count();
+    if (e.current_line >= count) e.current_line = static_cast<int16_t>(count - 1);
+    e.window_bottom = static_cast<int16_t>(e.window_top + WINDOW_SPAN);
+    if (e.window_bottom >= count) {
+        e.window_bottom = static_cast<int16_t>(count - 1);
+    } else if (e.window_bottom < e.current_line) {
+        e.window_bottom = e.current_line;
+        e.window_top = static_cast<int16_t>(e.window_bottom - WINDOW_SPAN);
+        if (e.window_top < 0) e.window_top = 0;
+    }
+}
+
+// The window moved down by one line: rewrite row 25, scroll, and write the
+// new last line. previous is the text that belongs on row 25 before the
+// scroll, or nullptr to leave it as it is.
+void scroll_in_last_line(Workspace& ws, const char* previous) {
+    Terminal& t = ws.term;
+    t.goto_xy(1, WINDOW_SPAN + 2);
+    if (previous != nullptr) {
+        t.put_string(previous);
+        t.put_string(ERASE_TO_END);
+    }
+    t.put_char('\n');
+    if (previous != nullptr) t.put_char('\r');
+    t.put_string(ws.line(ws.editor.window_bottom).text);
+    t.put_string(ERASE_TO_END);
+    show_status_line(ws);
+}
+
+void wrap_line(Workspace& ws) {
+    EditorState& e = ws.editor;
+    const int16_t k = e.current_line;
+    MessageLine& line = ws.current();
+    const int16_t length = line.length;
+    const int16_t col = e.current_column;
+
+    int16_t blank = -1;
+    for (int16_t i = static_cast<int16_t>(length - 1); i >= 5; --i) {
+        if (line.text[i] == ' ') {
+            blank = i;
+            break;
+        }
+    }
+    // The line keeps columns 0 to cut - 1; the tail starts behind the blank
+    // that is dropped. A line with no blank to break at is cut at the cursor
+    // (or at column 5 left of it, or at its end) without dropping anything.
+    int16_t cut = 0;
+    int16_t dropped = 0;
+    if (blank >= 0) {
+        if (blank + 1 == length) return;
+        cut = blank;
+        dropped = 1;
+    } else {
+        cut = col < 5 ? 5 : (col < length ? col : length);
+    }
+    char tail[80];
+    const int16_t tail_length = static_cast<int16_t>(length - cut - dropped);
+    std::memcpy(tail, line.text + cut + dropped, static_cast<size_t>(tail_length));
+    tail[tail_length] = '\0';
+    if (!insert_line(ws, tail, k)) return;  // the text stays where it is
+
+    line.soft_break = 1;
+    line.text[cut] = '\0';
+    line.length = cut;
+    if (col == length) {
+        e.current_column = tail_length;
+        e.current_line = static_cast<int16_t>(k + 1);
+    }
+    const int16_t old_top = e.window_top;
+    follow_cursor(ws);
+    if (e.window_top == old_top) {
+        redraw_from(ws, static_cast<int16_t>(k - e.window_top));
+    } else {
+        scroll_in_last_line(ws, ws.line(static_cast<int16_t>(e.window_bottom - 1)).text);
+    }
+}
+
+}  // namespace
+
+void type_char(Workspace& ws, uint8_t c) {
+    EditorState& e = ws.editor;
+    if (ws.current().length >= WRAP_COLUMN) wrap_line(ws);
+    MessageLine& line = ws.current();
+    int16_t n = line.length;
+    if (c == ' ' && e.current_column > n) {
+        char_right(ws);
+        return;
+    }
+    // A character typed at column 79 goes to column 78: the record has no
+    // room for an 80th character.
+    if (e.current_column > 78) e.current_column = 78;
+    const int16_t col = e.current_column;
+    const int16_t result = e.insert_mode ? static_cast<int16_t>((col > n ? col : n) + 1)
+                                         : static_cast<int16_t>(col >= n ? col + 1 : n);
+    if (result > LINE_CAPACITY) {
+        ws.term.put_char(7);  // the line is full and could not be wrapped
+        put_cursor_back(ws);
+        return;
+    }
+    char* t = line.text;
+    if (e.insert_mode) {
+        if (col > n) {
+            std::memset(t + n, ' ', static_cast<size_t>(col - n));
+            t[col] = '\0';
+            n = col;
+        }
+        std::memmove(t + col + 1, t + col, static_cast<size_t>(n - col + 1));
+        t[col] = static_cast<char>(c);
+        line.length = static_cast<int16_t>(n + 1);
+    } else {
+        if (col >= n) {
+            std::memset(t + n, ' ', static_cast<size_t>(col - n + 1));
+            t[col + 1] = '\0';
+            n = static_cast<int16_t>(col + 1);
+        }
+        t[col] = static_cast<char>(c);
+        line.length = n;
+    }
+    trim(line);
+    redraw_line_tail(ws, col);
+    char_right(ws);
+}
+
+void new_line(Workspace& ws) {
+    EditorState& e = ws.editor;
+    MessageLine& line = ws.current();
+    const int16_t col = e.current_column;
+    const int16_t n = line.length;
+    const int16_t old_top = e.window_top;
+    if (col >= n && e.current_line == ws.line_count() - 1) {
+        append_line(ws, "");
+        ++e.current_line;
+        e.current_column = 0;
+    } else if (!e.insert_mode) {
+        e.current_column = 0;
+        ++e.current_line;
+    } else {
+        char tail[80] = {};
+        if (col < n) std::memcpy(tail, line.text + col, static_cast<size_t>(n - col + 1));
+        // The line is cut only once the line below exists, so that a refusal
+        // of the line store leaves the text where it is.
+        if (!insert_line(ws, tail, e.current_line)) {
+            put_cursor_back(ws);
+            return;
+        }
+        if (col < n) {
+            ws.term.put_string(ERASE_TO_END);
+            line.text[col] = '\0';
+        }
+        line.soft_break = 0;
+        line.length = static_cast<int16_t>(std::strlen(line.text));
+        trim(line);
+        e.current_column = 0;
+        ++e.current_line;
+    }
+    follow_cursor(ws);
+    if (e.window_top == old_top) {
+        if (e.insert_mode) {
+            redraw_from(ws, static_cast<int16_t>(e.current_line - e.window_top));
+        } else {
+            put_cursor_back(ws);
+        }
+    } else {
+        scroll_in_last_line(ws, nullptr);
+    }
+}
+
+void delete_char(Workspace& ws) {
+    MessageLine& line = ws.current();
+    const int16_t col = ws.editor.current_column;
+    const int16_t n = line.length;
+    if (col >= n) return;
+    std::memmove(line.text + col, line.text + col + 1, static_cast<size_t>(n - col));
+    line.length = static_cast<int16_t>(n - 1);
+    trim(line);
+    redraw_line_tail(ws, col);
+}
+
+void backspace(Workspace& ws) {
+    EditorState& e = ws.editor;
+    if (e.current_column > 0) {
+        char_left(ws);
+        delete_char(ws);
+        return;
+    }
+    const int16_t k = e.current_line;
+    if (k == e.window_top) return;
+    MessageLine& above = ws.line(static_cast<int16_t>(k - 1));
+    const MessageLine& here = ws.line(k);
+    if (above.length + here.length >= WRAP_COLUMN) return;
+    std::memcpy(above.text + above.length, here.text, static_cast<size_t>(here.length + 1));
+    e.current_column = above.length;
+    above.length = static_cast<int16_t>(above.length + here.length);
+    remove_line(ws, k);
+    e.current_line = static_cast<int16_t>(k - 1);
+    apply_window_rule(ws);
+    redraw_from(ws, static_cast<int16_t>(e.current_line - e.window_top));
+}
+
+void delete_line(Workspace& ws) {
+    EditorState& e = ws.editor;
+    if (ws.line_count() == 1) return;
+    remove_line(ws, e.current_line);
+    if (e.window_top == e.window_bottom) {
+        --e.window_top;
+        --e.current_line;
+    }
+    apply_window_rule(ws);
+    if (e.current_line > e.window_bottom) e.current_line = e.window_bottom;
+    redraw_from(ws, static_cast<int16_t>(e.current_line - e.window_top));
+}
+
+void tab_forward(Workspace& ws) {
+    EditorState& e = ws.editor;
+    e.current_column = static_cast<int16_t>(e.current_column + TAB_WIDTH - e.current_column % TAB_WIDTH);
+    if (e.current_column > WRAP_COLUMN) {
+        e.current_column = 0;
+        ++e.current_line;
+        if (e.current_line > e.window_bottom) e.current_line = e.window_bottom;
+    }
+    put_cursor_back(ws);
+}
+
+}  // namespace vorlan

@@ -1,0 +1,91 @@
+// The message records: its lines, the cursor and the window, and the
+// workspace that carries them with the terminal to every operation that
+// edits, shows or reads the message. Plain data; the rules below are kept
+// by the operations of the editor, and checked by check_message_rules().
+//
+// Rules, after every operation once start-up has added the first line:
+//   1. 1 <= line_count <= MAX_LINES
+//   2. 0 <= window_top <= current_line <= window_bottom <= line_count - 1
+//   3. window_bottom = min(window_top + WINDOW_SPAN, line_count - 1)
+//   4. 0 <= current_column <= 79
+//   5. every line's length is the length of its text, at most 79
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "terminal/terminal.hpp"
+
+namespace vorlan {
+
+constexpr int16_t MAX_LINES = 374;
+constexpr int16_t WINDOW_SPAN = 23;  // the window shows WINDOW_SPAN + 1 lines
+constexpr int16_t WRAP_COLUMN = 75;
+constexpr int16_t LINE_CAPACITY = 79;
+
+struct MessageLine {
+    char text[80] = {};       // at most 79 characters, zero-terminated
+    int16_t length = 0;       // position of the terminator
+    uint16_t soft_break = 0;  // 1: ended by word wrap; 0: hard end
+};
+
+struct LineTable {
+    std::unique_ptr<MessageLine> lines[MAX_LINES];  // 0 .. line_count - 1 in use
+    int16_t line_count = 0;
+    // Tests only: the number of line records that may still be allocated
+    // before allocation fails; -1 means no limit.
+    int32_t allocations_left = -1;
+};
+
+struct EditorState {
+    int16_t current_line = 0;    // line that holds the cursor
+    int16_t current_column = 0;  // 0-based text column of the cursor
+    int16_t window_top = 0;      // line shown on screen row 2
+    int16_t window_bottom = 0;   // last line shown in the window
+    uint16_t insert_mode = 1;    // 1 insert, 0 overwrite
+};
+
+struct Workspace;
+// Maps a local extended key for the one-line input; installed by program
+// control, which owns the editor's key map (it moves the cursor itself for
+// six keys and returns 0 for them).
+using LocalKeyMap = KeyCode (*)(Workspace&, KeyCode);
+
+struct Workspace {
+    explicit Workspace(Terminal& terminal) : term(terminal) {}
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    Terminal& term;
+    LineTable table;
+    EditorState editor;
+    LocalKeyMap map_local_key = nullptr;
+
+    MessageLine& line(int16_t index) { return *table.lines[index]; }
+    MessageLine& current() { return *table.lines[editor.current_line]; }
+    int16_t line_count() const { return table.line_count; }
+};
+
+// nullptr when all five rules hold, else the rule that is broken.
+inline const char* check_message_rules(const Workspace& ws) {
+    const LineTable& t = ws.table;
+    const EditorState& e = ws.editor;
+    if (t.line_count < 1 || t.line_count > MAX_LINES) return "1: line count out of range";
+    if (!(0 <= e.window_top && e.window_top <= e.current_line &&
+          e.current_line <= e.window_bottom && e.window_bottom <= t.line_count - 1))
+        return "2: cursor line outside the window";
+    const int bottom = e.window_top + WINDOW_SPAN < t.line_count - 1 ? e.window_top + WINDOW_SPAN
+                                                                    : t.line_count - 1;
+    if (e.window_bottom != bottom) return "3: window_bottom off the window rule";
+    if (e.current_column < 0 || e.current_column > 79) return "4: column out of range";
+    for (int16_t i = 0; i < t.line_count; ++i) {
+        const MessageLine* line = t.lines[i].get();
+        if (line == nullptr) return "5: missing line record";
+        int16_t n = 0;
+        while (n < 80 && line->text[n] != '\0') ++n;
+        if (n > LINE_CAPACITY || n != line->length) return "5: line length wrong";
+    }
+    return nullptr;
+}
+
+}  // namespace vorlan

@@ -1,0 +1,121 @@
+// Screen output: every byte the program shows, to the caller's line and/or
+// the local screen, and the ANSI sequences built on top of single bytes.
+//
+// Every sequence this file can send (ESC is 1Bh):
+//   ESC [ row ; col H    goto_xy, guarded by the tracked position
+//   ESC [ n A/B/C/D      one-cell relative moves
+//   ESC [ code m         colours and attributes of the accepted codes
+//   FF ESC [ 2 J         clear_screen
+//   ESC [ K              erase to the end of the row (erase_all_rows)
+// Other subsystems send plain text, "\n\r" and ESC [ K with put_string.
+#include "terminal/terminal.hpp"
+
+namespace vorlan {
+
+namespace {
+
+// One or two decimal digits: the tens digit only when it is not 0.
+char* format_number(char* out, int n) {
+    const int tens = (n / 10) % 10;
+    const int units = n % 10;
+    if (tens != 0) *out++ = static_cast<char>('0' + (tens < 0 ? -tens : tens));
+    *out++ = static_cast<char>('0' + (units < 0 ? -units : units));
+    return out;
+}
+
+}  // namespace
+
+void Terminal::put_char(int ch) {
+    const auto byte = static_cast<uint8_t>(ch & 0xFF);
+    if (settings.remote) {
+        port_send(settings.port, byte);
+        if (settings.show_local) local_write(byte);
+    } else {
+        local_write(byte);
+    }
+}
+
+void Terminal::put_string(const char* s) {
+    while (*s != '\0') put_char(static_cast<unsigned char>(*s++));
+}
+
+// Builds "ESC [ a ; b <final>" (b < 0: "ESC [ a <final>") in ansi_buffer.
+void Terminal::send_sequence(const char* final_byte, int a, int b) {
+    char* out = ansi_buffer_;
+    *out++ = '\x1b';
+    *out++ = '[';
+    out = format_number(out, a);
+    if (b >= 0) {
+        *out++ = ';';
+        out = format_number(out, b);
+    }
+    *out++ = *final_byte;
+    *out = '\0';
+    put_string(ansi_buffer_);
+}
+
+void Terminal::goto_xy(int16_t column, int16_t row) {
+    if (state.column < 1 || state.column > SCREEN_COLUMNS || state.row < 1 ||
+        state.row > SCREEN_ROWS)
+        return;
+    state.column = column;
+    state.row = row;
+    send_sequence("H", row, column);
+}
+
+void Terminal::cursor_up(int16_t n) {
+    send_sequence("A", n);
+    if (state.row > 1) --state.row;
+}
+
+void Terminal::cursor_down(int16_t n) {
+    send_sequence("B", n);
+    if (state.row < SCREEN_ROWS) ++state.row;
+}
+
+void Terminal::cursor_forward(int16_t n) {
+    send_sequence("C", n);
+    if (state.column < SCREEN_COLUMNS) ++state.column;
+}
+
+void Terminal::cursor_back(int16_t n) {
+    send_sequence("D", n);
+    if (state.column > 1) --state.column;
+}
+
+void Terminal::set_attribute(int16_t code) {
+    switch (code) {
+        case 0:
+            state.bold = state.underline = state.blink = state.reverse = state.concealed = 0;
+            break;
+        case 1: state.bold = 1; break;
+        case 4: state.underline = 1; break;
+        case 5: state.blink = 1; break;
+        case 7: state.reverse = 1; break;
+        case 8: state.concealed = 1; break;
+        default:
+            if (code >= 30 && code <= 37) {
+                state.foreground = static_cast<uint16_t>(code - 30);
+            } else if (code >= 40 && code <= 47) {
+                state.background = static_cast<uint16_t>(code - 40);
+            } else {
+                return;
+            }
+    }
+    send_sequence("m", code);
+}
+
+void Terminal::clear_screen() {
+    state.column = 1;
+    state.row = 1;
+    put_string("\f\x1b[2J");
+}
+
+void Terminal::erase_all_rows() {
+    for (int16_t row = 1; row <= SCREEN_ROWS; ++row) {
+        goto_xy(1, row);
+        put_string("\x1b[K");
+    }
+}
+
+}  // namespace vorlan

@@ -1,0 +1,114 @@
+// The terminal subsystem: the emulated serial and keyboard driver, timed key
+// input under the call's limits, and the byte stream of text, colours and
+// cursor moves that reaches the caller and the local screen.
+//
+// It knows nothing of the message: callers position the cursor themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backends.hpp"
+
+namespace vorlan {
+
+// 0 to 255: a byte from the caller or a plain local key; 256 + scan code: a
+// local extended key.
+using KeyCode = uint16_t;
+
+constexpr KeyCode KEY_ALT_K = 293;
+constexpr int SCREEN_COLUMNS = 80;
+constexpr int SCREEN_ROWS = 25;
+
+// The command-line results, filled once at start-up.
+struct CallSettings {
+    uint8_t port = 0;             // serial port, counted from 1
+    uint16_t rate = 0;            // bit/s; 0 is local mode
+    uint16_t remote = 0;          // 1: a caller is on the line
+    uint16_t show_local = 0;      // option S: mirror output on the local screen
+    uint16_t password_given = 0;  // option P with a well-formed bracket
+    uint16_t sysop_access = 0;    // import and export allowed; never cleared
+    char sysop_password[21] = {}; // from option P, zero-terminated
+    int32_t call_start = 0;       // clock second when the command line was done
+    int32_t time_allowed = 0;     // seconds for the whole call
+    int32_t idle_allowed = 0;     // seconds one key wait may last
+};
+
+// The register block of every driver call; registers a call does not set
+// keep what the previous call returned.
+struct DriverRegs {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
+    bool carry = false;
+    bool zero = false;  // zero flag, as BIOS 01h reports it
+    uint8_t al() const { return ax & 0xFF; }
+    uint8_t ah() const { return ax >> 8; }
+    void set_al(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
+    void set_ah(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
+};
+
+// Where this program last put the cursor and which colours it selected.
+struct TerminalState {
+    int16_t column = 0;       // 0 until the screen is first cleared: goto_xy is off
+    int16_t row = 0;
+    uint16_t foreground = 0;  // colour number, code - 30
+    uint16_t background = 0;  // colour number, code - 40
+    uint16_t bold = 0, underline = 0, blink = 0, reverse = 0, concealed = 0;
+};
+
+// Interrupt services the emulated driver answers: FOSSIL (INT 14h) and the
+// BIOS keyboard (INT 16h).
+enum class Service { fossil, keyboard };
+
+class Terminal {
+public:
+    explicit Terminal(platform::Backends& backends) : backends_(backends) {}
+
+    CallSettings settings;
+    DriverRegs regs;
+    TerminalState state;
+
+    // Driver operations.
+    void driver_call(Service service);  // the interrupt, with regs in and out
+    void port_init(uint8_t port);
+    void port_set_rate(uint8_t port, uint16_t rate);
+    uint16_t port_peek(uint8_t port);
+    uint16_t port_receive(uint8_t port);
+    void port_send(uint8_t port, uint8_t byte);
+    uint16_t port_carrier(uint8_t port);
+    void local_write(uint8_t ch);
+    KeyCode local_read_key();
+    uint16_t local_key_waiting();
+
+    // Timed key input.
+    int key_ready();
+    KeyCode get_key();
+    void check_local_abort();
+    // The rest of an ANSI cursor sequence after an ESC: 5, 24, 4, 19, 27 or 0.
+    KeyCode decode_escape();
+
+    // Screen output.
+    void put_char(int ch);
+    void put_string(const char* s);
+    void goto_xy(int16_t column, int16_t row);
+    void cursor_up(int16_t n);
+    void cursor_down(int16_t n);
+    void cursor_forward(int16_t n);
+    void cursor_back(int16_t n);
+    void set_attribute(int16_t code);
+    void clear_screen();
+    void erase_all_rows();
+
+    [[noreturn]] void end_process(int code) {
+        backends_.exit.end(code);
+        __builtin_unreachable();  // Exit::end never returns
+    }
+    platform::Backends& backends() { return backends_; }
+    int32_t clock_now() { return backends_.clock.now(); }
+
+private:
+    void send_sequence(const char* format, int a, int b = -1);
+
+    platform::Backends& backends_;
+    char ansi_buffer_[80] = {};  // each parameterised sequence is built here
+};
+
+}  // namespace vorlan

@@ -1,0 +1,168 @@
+// Fakes for the platform services: scripted bytes and key words in, captured
+// bytes out, a clock the test moves, in-memory files, and an exit that
+// unwinds to the test with the code.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/backends.hpp"
+
+namespace vorlan::test {
+
+// Thrown by FakeExit::end: the program ended with this code.
+struct ProcessEnded {
+    int code;
+};
+
+// Thrown when the program waits for a key and the script has no more.
+struct ScriptEnded {};
+
+class FakeClock : public platform::Clock {
+public:
+    int32_t now() override { return seconds; }
+    int32_t seconds = 1000;
+};
+
+// A byte or key word that becomes available at a clock second.
+struct Scheduled {
+    int32_t at;
+    int value;
+};
+
+class FakeLine : public platform::Line {
+public:
+    bool open(unsigned port) override {
+        opened_port = port;
+        return usable;
+    }
+    void set_rate(uint32_t bps) override { rate = bps; }
+    int peek() override { return input.empty() ? -1 : input.front(); }
+    int receive() override {
+        if (input.empty()) return -1;
+        const int b = input.front();
+        input.pop_front();
+        return b;
+    }
+    bool send(uint8_t byte) override {
+        output.push_back(static_cast<char>(byte));
+        return true;
+    }
+    bool carrier() override { return has_carrier; }
+
+    void type(const std::string& bytes) {
+        for (unsigned char c : bytes) input.push_back(c);
+    }
+
+    bool usable = true;
+    bool has_carrier = true;
+    unsigned opened_port = 0;
+    uint32_t rate = 0;
+    std::deque<int> input;
+    std::deque<Scheduled> later;  // released by the waiter when the clock reaches them
+    std::string output;
+};
+
+class FakeConsole : public platform::Console {
+public:
+    void start(bool is_remote) override {
+        started = true;
+        remote = is_remote;
+    }
+    void write(uint8_t byte) override { output.push_back(static_cast<char>(byte)); }
+    int peek_key() override { return keys.empty() ? -1 : keys.front(); }
+    int read_key() override {
+        if (keys.empty()) throw ScriptEnded{};
+        const int k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+
+    // Plain characters as key words (AL only).
+    void type(const std::string& text) {
+        for (unsigned char c : text) keys.push_back(c);
+    }
+    // An extended key: AL 0, AH the scan code.
+    void press_extended(uint8_t scan_code) { keys.push_back(scan_code << 8); }
+
+    bool started = false;
+    bool remote = false;
+    std::deque<int> keys;
+    std::deque<Scheduled> later;
+    std::string output;
+};
+
+// Moves the clock to the next scheduled input when it comes before the
+// deadline; else ends the script, or with run_out_the_clock moves the clock
+// to the deadline.
+class FakeWaiter : public platform::Waiter {
+public:
+    FakeWaiter(FakeClock& clock, FakeLine& line, FakeConsole& console)
+        : clock_(clock), line_(line), console_(console) {}
+
+    void wait(int32_t deadline) override {
+        ++waits;
+        if (!line_.input.empty() || !console_.keys.empty()) return;
+        int32_t next = deadline;
+        if (!line_.later.empty() && line_.later.front().at < next) next = line_.later.front().at;
+        if (!console_.later.empty() && console_.later.front().at < next) next = console_.later.front().at;
+        const bool scheduled = next != deadline;
+        if (next == NO_DEADLINE || (!scheduled && !run_out_the_clock)) throw ScriptEnded{};
+        if (next > clock_.seconds) clock_.seconds = next;
+        while (!line_.later.empty() && line_.later.front().at <= clock_.seconds) {
+            line_.input.push_back(line_.later.front().value);
+            line_.later.pop_front();
+        }
+        while (!console_.later.empty() && console_.later.front().at <= clock_.seconds) {
+            console_.keys.push_back(console_.later.front().value);
+            console_.later.pop_front();
+        }
+    }
+
+    int waits = 0;
+    // false: a wait with no input and nothing scheduled ends the script;
+    // true: the clock runs on to the deadline, so that limits can run out.
+    bool run_out_the_clock = false;
+
+private:
+    FakeClock& clock_;
+    FakeLine& line_;
+    FakeConsole& console_;
+};
+
+// In-memory files with the program's text-mode rules, and failures a test
+// can ask for.
+class FakeFiles : public platform::FileSystem {
+public:
+    struct Faults {
+        bool fail_open = false;
+        int fail_write_after = -1;  // bytes accepted before writes fail; -1 never
+        bool fail_close = false;
+        int fail_read_after = -1;   // bytes read before reading fails; -1 never
+    };
+
+    std::unique_ptr<platform::TextStream> open_read(const std::string& name) override;
+    std::unique_ptr<platform::TextStream> open_write(const std::string& name) override;
+    bool remove(const std::string& name) override { return files.erase(name) > 0; }
+
+    std::map<std::string, std::string> files;  // name -> bytes on disk
+    std::map<std::string, Faults> faults;       // by name
+    int opens = 0;
+};
+
+class FakeDiagnostics : public platform::Diagnostics {
+public:
+    void write(const char* text) override { output += text; }
+    std::string output;
+};
+
+class FakeExit : public platform::Exit {
+public:
+    [[noreturn]] void end(int code) override { throw ProcessEnded{code}; }
+};
+
+}  // namespace vorlan::test

@@ -1,0 +1,40 @@
+// The caller's 80 x 25 screen, rendered by libvterm from the bytes the
+// program sent. Bytes 80h to FFh are taken as code page 437 and shown by
+// their byte value (the check mark FBh reads back as 0xFB).
+#pragma once
+
+#include <string>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace vorlan::test {
+
+struct Cell {
+    unsigned ch = 0;       // the byte shown, 0 for an empty cell
+    int foreground = -1;   // ANSI colour index 0 to 7, -1 for the default
+    bool bold = false;
+};
+
+class Screen {
+public:
+    Screen();
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    void feed(const std::string& bytes);
+    // Row 1 to 25, trailing blanks removed.
+    std::string row(int row) const;
+    Cell cell(int column, int row) const;  // both from 1
+    int cursor_row() const;                // from 1
+    int cursor_column() const;             // from 1
+    // All rows joined with '\n', for failure messages.
+    std::string dump() const;
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+}  // namespace vorlan::test
