@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "editor/message.hpp"
+#include "editor/search.hpp"
+#include "quotes/quote_buffer.hpp"
 #include "terminal/terminal.hpp"
 
 namespace vorlan {
@@ -22,6 +24,8 @@ struct Session {
 
     Terminal term;
     Workspace ws;
+    Quotes quotes;
+    SearchState search;
 };
 
 // Fills term.settings from the argument vector; called when argc > 4.

@@ -37,7 +37,7 @@ void redraw_from(Workspace& ws, int16_t r) {
     const int16_t top = ws.editor.window_top;
     for (; r <= WINDOW_SPAN && top + r < ws.line_count(); ++r) {
         t.goto_xy(1, static_cast<int16_t>(r + 2));
-        t.put_string(ws.line(static_cast<int16_t>(top + r)).text);
+        t.put_text(ws.line(static_cast<int16_t>(top + r)).text);
         t.put_string(ERASE_TO_END);
     }
     for (; r <= WINDOW_SPAN; ++r) {
@@ -56,7 +56,7 @@ void redraw_line_tail(Workspace& ws, int16_t c) {
     Terminal& t = ws.term;
     t.goto_xy(static_cast<int16_t>(c + 1), row_of(ws, ws.editor.current_line));
     const MessageLine& line = ws.current();
-    if (c < line.length) t.put_string(line.text + c);
+    if (c < line.length) t.put_text(line.text + c);
     t.put_string(ERASE_TO_END);
     put_cursor_back(ws);
 }
@@ -82,7 +82,7 @@ void scroll_down(Workspace& ws, int16_t count) {
         Terminal& t = ws.term;
         t.goto_xy(1, WINDOW_SPAN + 2);
         t.put_char('\n');
-        t.put_string(ws.line(e.window_bottom).text);
+        t.put_text(ws.line(e.window_bottom).text);
         put_cursor_back(ws);
         show_status_line(ws);
     } else {

@@ -44,12 +44,12 @@ void scroll_in_last_line(Workspace& ws, const char* previous) {
     Terminal& t = ws.term;
     t.goto_xy(1, WINDOW_SPAN + 2);
     if (previous != nullptr) {
-        t.put_string(previous);
+        t.put_text(previous);
         t.put_string(ERASE_TO_END);
     }
     t.put_char('\n');
     if (previous != nullptr) t.put_char('\r');
-    t.put_string(ws.line(ws.editor.window_bottom).text);
+    t.put_text(ws.line(ws.editor.window_bottom).text);
     t.put_string(ERASE_TO_END);
     show_status_line(ws);
 }

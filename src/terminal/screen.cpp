@@ -39,6 +39,13 @@ void Terminal::put_string(const char* s) {
     while (*s != '\0') put_char(static_cast<unsigned char>(*s++));
 }
 
+void Terminal::put_text(const char* s) {
+    for (; *s != '\0'; ++s) {
+        const auto byte = static_cast<unsigned char>(*s);
+        put_char(byte < 0x20 ? CONTROL_STAND_IN : byte);
+    }
+}
+
 // Builds "ESC [ a ; b <final>" (b < 0: "ESC [ a <final>") in ansi_buffer.
 void Terminal::send_sequence(const char* final_byte, int a, int b) {
     char* out = ansi_buffer_;

@@ -16,6 +16,7 @@ namespace vorlan {
 using KeyCode = uint16_t;
 
 constexpr KeyCode KEY_ALT_K = 293;
+constexpr uint8_t CONTROL_STAND_IN = 0xFE;  // the small square of code page 437
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 25;
 
@@ -88,6 +89,10 @@ public:
     // Screen output.
     void put_char(int ch);
     void put_string(const char* s);
+    // Text that came from a file written by someone else (a quoted message,
+    // an imported file): each byte below 20h goes out as CONTROL_STAND_IN so
+    // that it cannot act on the caller's terminal, and the columns stay right.
+    void put_text(const char* s);
     void goto_xy(int16_t column, int16_t row);
     void cursor_up(int16_t n);
     void cursor_down(int16_t n);
