@@ -1,0 +1,12 @@
+// Sysop access: the password of the command line, then import and export.
+#pragma once
+
+#include "editor/message.hpp"
+
+namespace vorlan {
+
+void sysop_login(Workspace& ws);  // may end the process with exit code 2
+void import_file(Workspace& ws);
+void export_file(Workspace& ws);
+
+}  // namespace vorlan
