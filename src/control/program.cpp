@@ -94,7 +94,7 @@ Session::Session(platform::Backends& backends) : term(backends), ws(term) {
     ws.map_local_key = &map_local_key;
 }
 
-void run_program(Session& s, int argc, const char* const* argv) {
+void start_up(Session& s, int argc, const char* const* argv) {
     Terminal& t = s.term;
     t.settings.remote = 0;
     if (argc > 4) parse_command_line(s, argc, argv);
@@ -110,20 +110,26 @@ void run_program(Session& s, int argc, const char* const* argv) {
     t.erase_all_rows();
     t.goto_xy(1, 2);
     append_line(s.ws, "");
-    CommandResult result = KEEP_EDITING;
     show_status_line(s.ws);
+}
 
-    while (result == KEEP_EDITING) {
-        KeyCode key = t.get_key();
-        if (key == 27) {
-            key = t.decode_escape();
-        } else if (key > 256) {
-            key = map_local_key(s.ws, key);
-        }
-        if (key == 0) continue;
-        result = dispatch_control(s, key);
+CommandResult handle_key(Session& s) {
+    Terminal& t = s.term;
+    KeyCode key = t.get_key();
+    if (key == 27) {
+        key = t.decode_escape();
+    } else if (key > 256) {
+        key = map_local_key(s.ws, key);
     }
-    t.end_process(result == MESSAGE_SAVED ? 0 : 1);
+    if (key == 0) return KEEP_EDITING;
+    return dispatch_control(s, key);
+}
+
+void run_program(Session& s, int argc, const char* const* argv) {
+    start_up(s, argc, argv);
+    CommandResult result = KEEP_EDITING;
+    while (result == KEEP_EDITING) result = handle_key(s);
+    s.term.end_process(result == MESSAGE_SAVED ? 0 : 1);
 }
 
 }  // namespace vorlan

@@ -30,6 +30,11 @@ struct Session {
 
 // Fills term.settings from the argument vector; called when argc > 4.
 void parse_command_line(Session& s, int argc, const char* const* argv);
+// The command line and the start-up sequence, up to the first key wait of
+// the main loop.
+void start_up(Session& s, int argc, const char* const* argv);
+// One pass of the main loop: read a key, normalise it, dispatch it.
+CommandResult handle_key(Session& s);
 // The whole program after process entry: command line, start-up, main loop.
 // Ends through Exit with 0, 1 or 2; never returns.
 [[noreturn]] void run_program(Session& s, int argc, const char* const* argv);
