@@ -1,16 +1,19 @@
 # Front door: make run, make test. Everything else is CMake underneath.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+SECONDS    ?= 60
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build run test test-release test-asan format clean help
+.PHONY: all deps build run test test-release test-asan fuzz-build test-fuzz fuzz format clean help
 
 all: build
 
 help:
 	@echo "make run    build and start the editor locally in build/demo"
 	@echo "make test   build and run every test, also under ASan and UBSan"
+	@echo "make fuzz   run every fuzzer for SECONDS seconds (default 60)"
 	@echo "make format reformat the sources with clang-format"
 
 deps:
@@ -33,10 +36,23 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+# The fuzzers, built with clang, each run briefly on its corpus.
+fuzz-build: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+test-fuzz: fuzz-build
+	@ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure -j $(JOBS)
+
+fuzz: fuzz-build
+	@cmake -S . -B $(FUZZ_BUILD) -DVORLAN_FUZZ_SECONDS=$(SECONDS) >/dev/null
+	@ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure -j $(JOBS)
+	@cmake -S . -B $(FUZZ_BUILD) -DVORLAN_FUZZ_SECONDS=5 >/dev/null
+
+test: test-release test-asan test-fuzz
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

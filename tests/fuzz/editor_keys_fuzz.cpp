@@ -1,0 +1,34 @@
+// Random caller bytes through the whole editor, with the rules of the
+// message checked after every key of the main loop. A reply with quotes and
+// sysop access makes the quote window, import and export reachable.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "harness.hpp"
+
+using vorlan::test::Harness;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Harness h;
+    h.files.files["MSGTMP"] =
+        "First quoted line\r\nSecond, with a soft end \x8d"
+        "third\r\n\x1b[2J control bytes\r\n\r\nlast\r\n";
+    h.files.files["IMPORT.TXT"] = "imported one\r\nimported two\r\n";
+    h.line.type("x");  // the key at "Press any key"
+    h.line.type(std::string(reinterpret_cast<const char*>(data), size));
+    const char* argv[] = {"vorlan", "-P[]", "1", "2400", "45", "180"};
+    try {
+        vorlan::start_up(h.session, 6, argv);
+        for (;;) {
+            vorlan::handle_key(h.session);
+            if (const char* broken = vorlan::check_message_rules(h.session.ws)) {
+                std::fprintf(stderr, "message rule %s\n", broken);
+                std::abort();
+            }
+        }
+    } catch (const vorlan::test::ProcessEnded&) {
+    } catch (const vorlan::test::ScriptEnded&) {
+    }
+    return 0;
+}
