@@ -6,7 +6,9 @@ SECONDS    ?= 60
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build run test test-release test-asan fuzz-build test-fuzz fuzz format clean help
+BENCH_BUILD ?= build-bench
+
+.PHONY: bench all deps build run test test-release test-asan fuzz-build test-fuzz fuzz format clean help
 
 all: build
 
@@ -54,5 +56,11 @@ test: test-release test-asan test-fuzz
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
+# Release build, then every benchmark's figures.
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLAN_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@bench/run.sh $(BENCH_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -1,0 +1,106 @@
+// Cost of one key on the key path, from the key's arrival to the last byte
+// of its output, on fakes (no system calls): nanoseconds per key.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_session.hpp"
+#include "editor/editor.hpp"
+
+namespace vorlan::bench {
+namespace {
+
+void fill_message(BenchSession& s, int lines) {
+    for (int i = 0; i < lines - 1; ++i) s.key("Line of text for the benchmark, with some words in it\r");
+}
+
+void BM_TypeIntoLine(benchmark::State& state) {
+    BenchSession s;
+    int typed = 0;
+    for (auto _ : state) {
+        s.key("a");
+        if (++typed == 60) {  // start the line again before it wraps
+            MessageLine& line = s.session.ws.current();
+            line.text[0] = '\0';
+            line.length = 0;
+            s.session.ws.editor.current_column = 0;
+            typed = 0;
+        }
+    }
+}
+BENCHMARK(BM_TypeIntoLine);
+
+void BM_TypeThatWraps(benchmark::State& state) {
+    BenchSession s;
+    int lines = 1;
+    for (auto _ : state) {
+        s.key("word ");
+        if (s.session.ws.line_count() > 300) {
+            state.PauseTiming();
+            while (s.session.ws.line_count() > 1) s.key("\x19");
+            state.ResumeTiming();
+        }
+        ++lines;
+    }
+}
+BENCHMARK(BM_TypeThatWraps);
+
+void BM_EnterSplitsLine(benchmark::State& state) {
+    BenchSession s;
+    for (auto _ : state) {
+        s.key("ab\x13\r");  // type two characters, step back, split
+        if (s.session.ws.line_count() > 300) {
+            state.PauseTiming();
+            while (s.session.ws.line_count() > 1) s.key("\x19");
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_EnterSplitsLine);
+
+void BM_BackspaceJoins(benchmark::State& state) {
+    BenchSession s;
+    s.key("first\r");
+    for (auto _ : state) {
+        s.key("\r\x08");  // split at the end, join again
+    }
+}
+BENCHMARK(BM_BackspaceJoins);
+
+void BM_LineDownUpNoScroll(benchmark::State& state) {
+    BenchSession s;
+    fill_message(s, 20);
+    s.key("\x11r");
+    for (auto _ : state) s.key("\x18\x05");
+}
+BENCHMARK(BM_LineDownUpNoScroll);
+
+void BM_LineDownUpWithScroll(benchmark::State& state) {
+    BenchSession s;
+    fill_message(s, 60);
+    s.key("\x11r\x11x");  // top of message, then to the window's last row
+    for (auto _ : state) s.key("\x18\x05\x11x");
+}
+BENCHMARK(BM_LineDownUpWithScroll);
+
+void BM_PageDown(benchmark::State& state) {
+    BenchSession s;
+    fill_message(s, 374);
+    for (auto _ : state) {
+        s.key("\x03");
+        if (s.session.ws.editor.window_top >= 350) s.key("\x11r");
+    }
+}
+BENCHMARK(BM_PageDown);
+
+void BM_MessageEnds(benchmark::State& state) {
+    BenchSession s;
+    fill_message(s, 374);
+    for (auto _ : state) s.key("\x11r\x11" "c");
+}
+BENCHMARK(BM_MessageEnds);
+
+}  // namespace
+}  // namespace vorlan::bench
+
+BENCHMARK_MAIN();
