@@ -238,7 +238,11 @@ KeyCode Terminal::get_key() {
     const int32_t entry = clock_now();
     for (;;) {
         if (key_ready()) break;
-        if (settings.remote && local_key_waiting()) check_local_abort();
+        if (settings.remote && local_key_waiting()) {
+            check_local_abort();
+        } else if (settings.remote && backends_.console.peek_key() == 0) {
+            local_read_key();  // a key word of 0 reads as none; it must not hide an Alt-K
+        }
         const int32_t now = clock_now();
         const auto idle = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(entry));
         const auto elapsed =

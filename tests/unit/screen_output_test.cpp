@@ -1,0 +1,207 @@
+// The byte stream of screen output: the guarded goto_xy, the relative moves
+// at the screen's edges, attributes, clearing, and where the bytes go.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.hpp"
+
+namespace vorlan::test {
+namespace {
+
+struct Out : Harness {
+    explicit Out(bool remote = true, bool show_local = false) {
+        term.settings.port = 1;
+        term.settings.remote = remote ? 1 : 0;
+        term.settings.show_local = show_local ? 1 : 0;
+    }
+    std::string take() { return take_output(); }
+    Terminal& term = session.term;
+};
+
+TEST(ScreenOutput, GotoIsOffUntilTheScreenIsCleared) {
+    Out o;
+    o.term.goto_xy(1, 2);
+    EXPECT_EQ(o.take(), "");
+    EXPECT_EQ(o.term.state.column, 0);
+    EXPECT_EQ(o.term.state.row, 0);
+    o.term.clear_screen();
+    EXPECT_EQ(o.take(), "\f\x1b[2J");
+    EXPECT_EQ(o.term.state.column, 1);
+    EXPECT_EQ(o.term.state.row, 1);
+    o.term.goto_xy(5, 10);
+    o.term.goto_xy(80, 25);
+    EXPECT_EQ(o.take(), "\x1b[10;5H\x1b[25;80H");
+}
+
+TEST(ScreenOutput, GotoOffTheScreenIsSentThenBlocksUntilBroughtBack) {
+    Out o;
+    o.term.clear_screen();
+    o.take();
+    o.term.goto_xy(81, 3);  // sent and stored: the test is on the old position
+    EXPECT_EQ(o.take(), "\x1b[3;81H");
+    EXPECT_EQ(o.term.state.column, 81);
+    o.term.goto_xy(1, 1);
+    EXPECT_EQ(o.take(), "");
+    o.term.cursor_back(1);  // 80: on the screen again
+    EXPECT_EQ(o.term.state.column, 80);
+    o.term.goto_xy(1, 1);
+    EXPECT_EQ(o.take(), "\x1b[1D\x1b[1;1H");
+
+    o.term.goto_xy(1, 26);
+    o.term.goto_xy(2, 2);
+    EXPECT_EQ(o.take(), "\x1b[26;1H");
+    o.term.clear_screen();
+    o.term.goto_xy(2, 2);
+    EXPECT_EQ(o.take(), "\f\x1b[2J\x1b[2;2H");
+}
+
+struct MoveCase {
+    const char* name;
+    int16_t column, row;  // tracked position before
+    void (Terminal::*move)(int16_t);
+    const char* bytes;
+    int16_t column_after, row_after;
+};
+
+TEST(ScreenOutput, RelativeMovesAreSentAlwaysAndTrackedWithinTheScreen) {
+    const MoveCase cases[] = {
+        {"up", 5, 10, &Terminal::cursor_up, "\x1b[1A", 5, 9},
+        {"up at row 1", 5, 1, &Terminal::cursor_up, "\x1b[1A", 5, 1},
+        {"down", 5, 10, &Terminal::cursor_down, "\x1b[1B", 5, 11},
+        {"down at row 25", 5, 25, &Terminal::cursor_down, "\x1b[1B", 5, 25},
+        {"forward", 79, 3, &Terminal::cursor_forward, "\x1b[1C", 80, 3},
+        {"forward at column 80", 80, 3, &Terminal::cursor_forward, "\x1b[1C", 80, 3},
+        {"back", 2, 3, &Terminal::cursor_back, "\x1b[1D", 1, 3},
+        {"back at column 1", 1, 3, &Terminal::cursor_back, "\x1b[1D", 1, 3},
+        {"back from off the screen", 0, 0, &Terminal::cursor_back, "\x1b[1D", 0, 0},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Out o;
+        o.term.state.column = c.column;
+        o.term.state.row = c.row;
+        (o.term.*c.move)(1);
+        EXPECT_EQ(o.take(), c.bytes);
+        EXPECT_EQ(o.term.state.column, c.column_after);
+        EXPECT_EQ(o.term.state.row, c.row_after);
+    }
+}
+
+TEST(ScreenOutput, NumbersHaveOneOrTwoDigits) {
+    Out o;
+    o.term.clear_screen();
+    o.take();
+    o.term.goto_xy(10, 5);
+    o.term.goto_xy(1, 25);
+    o.term.cursor_up(5);
+    EXPECT_EQ(o.take(), "\x1b[5;10H\x1b[25;1H\x1b[5A");
+}
+
+TEST(ScreenOutput, Attributes) {
+    Out o;
+    o.term.set_attribute(36);
+    o.term.set_attribute(44);
+    o.term.set_attribute(1);
+    o.term.set_attribute(4);
+    o.term.set_attribute(5);
+    o.term.set_attribute(7);
+    o.term.set_attribute(8);
+    EXPECT_EQ(o.take(), "\x1b[36m\x1b[44m\x1b[1m\x1b[4m\x1b[5m\x1b[7m\x1b[8m");
+    const TerminalState& s = o.term.state;
+    EXPECT_EQ(s.foreground, 6);
+    EXPECT_EQ(s.background, 4);
+    EXPECT_EQ(s.bold + s.underline + s.blink + s.reverse + s.concealed, 5);
+
+    o.term.set_attribute(0);  // attributes off, colours kept
+    EXPECT_EQ(o.take(), "\x1b[0m");
+    EXPECT_EQ(s.bold + s.underline + s.blink + s.reverse + s.concealed, 0);
+    EXPECT_EQ(s.foreground, 6);
+    EXPECT_EQ(s.background, 4);
+
+    for (int16_t ignored : {2, 3, 6, 9, 29, 38, 39, 48, -1, 100}) {
+        SCOPED_TRACE(ignored);
+        o.term.set_attribute(ignored);
+        EXPECT_EQ(o.take(), "");
+        EXPECT_EQ(s.foreground, 6);
+        EXPECT_EQ(s.background, 4);
+    }
+    o.term.set_attribute(30);
+    o.term.set_attribute(47);
+    EXPECT_EQ(o.take(), "\x1b[30m\x1b[47m");
+    EXPECT_EQ(s.foreground, 0);
+    EXPECT_EQ(s.background, 7);
+}
+
+TEST(ScreenOutput, EraseAllRows) {
+    Out o;
+    o.term.clear_screen();
+    o.term.erase_all_rows();
+    std::string expected = "\f\x1b[2J";
+    for (int row = 1; row <= 25; ++row) expected += "\x1b[" + std::to_string(row) + ";1H\x1b[K";
+    EXPECT_EQ(o.take(), expected);
+    EXPECT_EQ(o.term.state.column, 1);
+    EXPECT_EQ(o.term.state.row, 25);
+}
+
+TEST(ScreenOutput, WhereTheBytesGo) {
+    const std::string bytes = "a\n\r\a\x1b[K\xfe\x80";
+    {
+        SCOPED_TRACE("remote: the line only");
+        Out o(true, false);
+        o.term.put_string(bytes.c_str());
+        EXPECT_EQ(o.line.output, bytes);
+        EXPECT_EQ(o.console.output, "");
+    }
+    {
+        SCOPED_TRACE("remote with S: each byte to the line, then to the local screen");
+        Harness h;
+        std::string order;
+        struct OrderLine : FakeLine {
+            explicit OrderLine(std::string& log) : log_(log) {}
+            bool send(uint8_t byte) override {
+                log_ += 'L';
+                log_ += static_cast<char>(byte);
+                return true;
+            }
+            std::string& log_;
+        } line(order);
+        struct OrderConsole : FakeConsole {
+            explicit OrderConsole(std::string& log) : log_(log) {}
+            void write(uint8_t byte) override {
+                log_ += 'C';
+                log_ += static_cast<char>(byte);
+            }
+            std::string& log_;
+        } console(order);
+        platform::Backends backends{line,    console, h.clock,      h.waiter,
+                                    h.files, h.exit,  h.diagnostics};
+        Terminal term(backends);
+        term.settings.port = 1;
+        term.settings.remote = 1;
+        term.settings.show_local = 1;
+        term.put_string("ab\x1b[K");
+        EXPECT_EQ(order,
+                  "LaCaLbCb"
+                  "L\x1b"
+                  "C\x1b"
+                  "L[C["
+                  "LKCK");
+    }
+    {
+        SCOPED_TRACE("local: the local screen only, S or not");
+        Out o(false, true);
+        o.term.put_string(bytes.c_str());
+        EXPECT_EQ(o.line.output, "");
+        EXPECT_EQ(o.console.output, bytes);
+    }
+    {
+        SCOPED_TRACE("put_char uses the low 8 bits");
+        Out o;
+        o.term.put_char(0x141);
+        EXPECT_EQ(o.line.output, "A");
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::test
