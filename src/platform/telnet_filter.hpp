@@ -1,0 +1,59 @@
+// The line option `telnet`: the caller's line is a raw telnet connection.
+//
+// From the caller, every telnet command (IAC ...) is taken out of the byte
+// stream, whether it comes whole or split across reads: option requests are
+// answered, sub-negotiations and the one-byte commands are dropped, IAC IAC
+// is one data byte FFh, and the CR of CR LF or CR NUL arrives alone. Toward
+// the caller FFh goes out as IAC IAC, and while our side is not in binary
+// mode a CR goes out as CR NUL, as the network virtual terminal wants.
+//
+// We offer ECHO and SUPPRESS-GO-AHEAD (so that the client types character by
+// character without echoing locally) and BINARY, and accept SUPPRESS-GO-AHEAD
+// and BINARY from the client; every other option is refused. The answers
+// never repeat a state already in force, so two ends cannot loop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/line_filter.hpp"
+
+namespace vorlan::platform {
+
+class TelnetFilter : public LineFilter {
+  public:
+    void start(std::string& out) override;
+    void send(std::string_view bytes, std::string& out) override;
+    void receive(std::string_view bytes, std::string& keys, std::string& answer) override;
+
+  private:
+    enum class State : uint8_t {
+        data,     // plain bytes
+        command,  // after IAC
+        option,   // after IAC WILL/WONT/DO/DONT, waiting for the option
+        sub,      // inside IAC SB ... IAC SE
+        sub_iac,  // IAC inside a sub-negotiation
+    };
+
+    // One option, on our side (we WILL) and on the client's (we DO).
+    struct Option {
+        bool ours = false;          // in force on our side
+        bool ours_asked = false;    // we sent WILL and wait for DO or DONT
+        bool theirs = false;        // in force on the client's side
+        bool theirs_asked = false;  // we sent DO and wait for WILL or WONT
+    };
+
+    void command(uint8_t byte, std::string& keys);
+    void data(uint8_t byte, std::string& keys);
+    void negotiate(uint8_t verb, uint8_t option, std::string& answer);
+    void ask(uint8_t verb, uint8_t option, std::string& out);
+
+    State state_ = State::data;
+    uint8_t verb_ = 0;       // the verb of the option being read
+    bool after_cr_ = false;  // the last data byte was CR: a LF or NUL next is dropped
+    std::array<Option, 256> options_{};
+};
+
+}  // namespace vorlan::platform
