@@ -1,0 +1,23 @@
+// The program's file streams on Linux, with the text-mode rules DOS gave
+// them: CR LF on disk reads as LF, a LF written goes to disk as CR LF, and a
+// byte 1Ah ends reading. A lone CR is kept. Streams are buffered, so a large
+// file is never read into memory at once.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/backends.hpp"
+
+namespace vorlan::platform {
+
+class DosFileSystem : public FileSystem {
+  public:
+    // nullptr when the file cannot be opened (or is a directory).
+    std::unique_ptr<TextStream> open_read(const std::string& name) override;
+    // Created or truncated, mode 0644 less the umask.
+    std::unique_ptr<TextStream> open_write(const std::string& name) override;
+    bool remove(const std::string& name) override;
+};
+
+}  // namespace vorlan::platform

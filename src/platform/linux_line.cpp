@@ -1,0 +1,271 @@
+// The caller's line: opening what VORLAN_PORT<n> names, raw tty modes,
+// carrier, the receive buffer and the transmit queue.
+#include "platform/linux_line.hpp"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/line_filters.hpp"
+#include "platform/monotonic.hpp"
+#include "platform/signals.hpp"
+#include "platform/tty_modes.hpp"
+
+namespace vorlan::platform {
+
+namespace {
+
+constexpr size_t DRAIN_AT = 4096;  // queued bytes that make send() write at once
+constexpr int STDIO_IN_SLOT = 1;
+constexpr int STDIO_OUT_SLOT = 2;
+
+}  // namespace
+
+LinuxLine::~LinuxLine() = default;
+
+bool LinuxLine::open(unsigned port) {
+    if (open_) return !gone_;
+    char name[32];
+    std::snprintf(name, sizeof name, "VORLAN_PORT%u", port);
+    LinePlace place;
+    if (!parse_line_place(std::getenv(name), place)) return false;
+    if (!pipeline_.build(place.options, make_line_filter)) return false;
+    int in = -1;
+    int out = -1;
+    bool owned = false;
+    switch (place.kind) {
+        case LinePlace::Kind::stdio:
+            in = STDIN_FILENO;
+            out = STDOUT_FILENO;
+            stdio_ = true;
+            break;
+        case LinePlace::Kind::descriptor:
+            in = out = place.fd;
+            break;
+        case LinePlace::Kind::device:
+            in = out = ::open(place.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (in < 0) return false;
+            owned = true;
+            break;
+    }
+    if (!channel_.attach(in, out, owned)) {
+        if (owned) ::close(in);
+        return false;
+    }
+    if (::isatty(in)) set_up_tty(in, STDIO_IN_SLOT);
+    if (out != in && ::isatty(out) && (tty_fd_ < 0 || !same_tty(in, out)))
+        set_up_tty(out, STDIO_OUT_SLOT);
+    open_ = true;
+    std::string start;
+    pipeline_.start(start);
+    queue_.push(start);
+    return true;
+}
+
+void LinuxLine::set_up_tty(int fd, int slot) {
+    termios saved{};
+    if (::tcgetattr(fd, &saved) != 0) return;
+    if (tty_fd_ < 0) {
+        tty_fd_ = fd;
+        saved_ = saved;
+        // A tty without modem lines (a pty) answers TIOCMGET with an error.
+        int bits = 0;
+        modem_ = ::ioctl(fd, TIOCMGET, &bits) == 0;
+    } else {
+        tty_fd_2_ = fd;
+        saved_2_ = saved;
+    }
+    termios raw = saved;
+    // With modem lines CLOCAL goes off, so that the kernel reports a dropped
+    // carrier as a hang-up.
+    make_line(raw, !modem_);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    if (stdio_) signals::guard(slot, fd, saved);
+}
+
+void LinuxLine::set_rate(uint32_t bps) {
+    speed_t speed{};
+    if (!open_ || !speed_for(bps, speed)) return;  // the line keeps its speed
+    for (int fd : {tty_fd_, tty_fd_2_}) {
+        termios t{};
+        if (fd < 0 || ::tcgetattr(fd, &t) != 0) continue;
+        ::cfsetispeed(&t, speed);
+        ::cfsetospeed(&t, speed);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+}
+
+int LinuxLine::peek() {
+    if (!open_) return -1;
+    if (output_waiting()) drain();
+    if (!has_keys()) {
+        pump();
+        tick(monotonic_ms());
+    }
+    return has_keys() ? static_cast<uint8_t>(keys_[head_]) : -1;
+}
+
+int LinuxLine::receive() {
+    const int byte = peek();
+    if (byte < 0) return -1;
+    if (++head_ == keys_.size()) {
+        keys_.clear();
+        head_ = 0;
+    }
+    return byte;
+}
+
+bool LinuxLine::send(uint8_t byte) {
+    if (!open_ || gone_) return false;
+    const char c = static_cast<char>(byte);
+    if (pipeline_.empty()) {
+        if (!queue_.push(std::string_view(&c, 1))) return false;
+    } else {
+        if (unsent_.size() + queue_.size() >= TRANSMIT_BOUND) return false;
+        unsent_.push_back(c);
+    }
+    if (queue_.size() + unsent_.size() >= DRAIN_AT) drain();
+    return true;
+}
+
+bool LinuxLine::carrier() {
+    if (!open_ || gone_ || signals::hangup()) return false;
+    if (!modem_) return true;
+    int bits = 0;
+    if (::ioctl(tty_fd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+    if (errno == EIO) {
+        lost();
+        return false;
+    }
+    return true;
+}
+
+void LinuxLine::before_sleep() {
+    if (!open_ || gone_) return;
+    if (!pipeline_.empty()) {
+        drain();  // what the editor sent passes the stages before they flush
+        std::string out;
+        pipeline_.flush(out);
+        queue_.push(out);
+    }
+    drain();
+}
+
+void LinuxLine::drain() {
+    if (!open_ || gone_) return;
+    if (!unsent_.empty()) {
+        std::string out;
+        pipeline_.send(unsent_, out);
+        unsent_.clear();
+        queue_.push(out);
+    }
+    if (!drain_queue(channel_, queue_)) lost();
+}
+
+void LinuxLine::discard_output() {
+    unsent_.clear();
+    queue_.clear();
+}
+
+void LinuxLine::pump() {
+    if (!open_ || gone_ || !channel_.has_input()) return;
+    char buffer[4096];
+    for (int reads = 0; reads < 16 && keys_.size() - head_ < RECEIVE_BOUND; ++reads) {
+        const ssize_t n = channel_.read_some(buffer, sizeof buffer);
+        if (n > 0) {
+            take_input(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        lost();  // end of file, EIO after a hang-up, or a broken descriptor
+        return;
+    }
+}
+
+void LinuxLine::take_input(const char* bytes, size_t size) {
+    last_input_ms_ = monotonic_ms();
+    if (pipeline_.empty()) {
+        keys_.append(bytes, size);
+        return;
+    }
+    std::string answer;
+    pipeline_.receive(std::string_view(bytes, size), keys_, answer);
+    queue_.push(answer);
+}
+
+int64_t LinuxLine::hold_until_ms() const {
+    if (!open_ || gone_ || !pipeline_.holding()) return -1;
+    return last_input_ms_ + HOLD_DELAY_MS;
+}
+
+void LinuxLine::tick(int64_t now_ms) {
+    if (!open_ || gone_ || !pipeline_.holding() || now_ms < last_input_ms_ + HOLD_DELAY_MS) return;
+    std::string answer;
+    pipeline_.release(keys_, answer);
+    queue_.push(answer);
+}
+
+void LinuxLine::add_poll(pollfd* fds, int& count) {
+    in_index_ = out_index_ = -1;
+    if (!open_ || gone_) return;
+    const bool room = keys_.size() - head_ < RECEIVE_BOUND;
+    const bool writing = output_waiting();
+    const int in = channel_.in_fd();
+    const int out = channel_.out_fd();
+    if (in >= 0) {
+        in_index_ = count;
+        fds[count++] = pollfd{
+            in, static_cast<short>((room ? POLLIN : 0) | (writing && out == in ? POLLOUT : 0)), 0};
+    }
+    if (out >= 0 && out != in) {
+        out_index_ = count;
+        fds[count++] = pollfd{out, static_cast<short>(writing ? POLLOUT : 0), 0};
+    }
+}
+
+bool LinuxLine::after_poll(const pollfd* fds) {
+    bool event = false;
+    if (in_index_ >= 0) {
+        const short r = fds[in_index_].revents;
+        if (r & POLLOUT) drain();
+        if (r & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            event = true;
+            pump();
+            // A hang-up that left nothing to read would wake us for ever.
+            if (r & (POLLHUP | POLLERR | POLLNVAL)) {
+                pump();
+                if (!gone_ && !(r & POLLIN)) lost();
+            }
+        }
+    }
+    if (out_index_ >= 0) {
+        const short r = fds[out_index_].revents;
+        if (r & POLLOUT) drain();
+        if (r & (POLLERR | POLLHUP | POLLNVAL)) {
+            event = true;
+            lost();
+        }
+    }
+    return event;
+}
+
+void LinuxLine::lost() {
+    gone_ = true;
+    discard_output();
+}
+
+void LinuxLine::restore() {
+    if (stdio_) {
+        if (tty_fd_ >= 0) ::tcsetattr(tty_fd_, TCSANOW, &saved_);
+        if (tty_fd_2_ >= 0) ::tcsetattr(tty_fd_2_, TCSANOW, &saved_2_);
+        signals::unguard(STDIO_IN_SLOT);
+        signals::unguard(STDIO_OUT_SLOT);
+    }
+    channel_.release();
+}
+
+}  // namespace vorlan::platform

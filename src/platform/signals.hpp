@@ -1,0 +1,30 @@
+// The process's signals, as the rest of the platform layer sees them.
+//
+// SIGPIPE is ignored (a write to a gone peer fails with EPIPE instead).
+// SIGHUP, SIGTERM and SIGINT mean the call is over: they are noted, and a
+// descriptor becomes readable so that a sleeping key wait wakes up. A fatal
+// signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT) first puts back
+// the terminals registered here, then takes its usual course.
+//
+// Signal handlers can only reach process-wide state, so this is the one
+// place that keeps some; reset() returns it to the start.
+#pragma once
+
+#include <termios.h>
+
+namespace vorlan::platform::signals {
+
+void install();
+bool hangup();  // SIGHUP, SIGTERM or SIGINT has come
+int wake_fd();  // readable once such a signal has come; -1 before install()
+void drain_wake();
+void reset();
+
+// Terminals to put back if the process dies of a signal. Slots: one for
+// the console, two for the stdio line (input and output).
+constexpr int GUARD_SLOTS = 3;
+void guard(int slot, int fd, const termios& saved);
+void guard_scroll_region(int slot, bool set);  // ESC [ r first, cursor kept
+void unguard(int slot);
+
+}  // namespace vorlan::platform::signals
