@@ -115,8 +115,7 @@ void type_char(Workspace& ws, uint8_t c) {
     }
     // A character typed at column 79 goes to column 78: the record has no
     // room for an 80th character.
-    if (e.current_column > 78) e.current_column = 78;
-    const int16_t col = e.current_column;
+    const int16_t col = e.current_column > 78 ? int16_t{78} : e.current_column;
     const int16_t result = e.insert_mode ? static_cast<int16_t>((col > n ? col : n) + 1)
                                          : static_cast<int16_t>(col >= n ? col + 1 : n);
     if (result > LINE_CAPACITY) {
@@ -124,6 +123,7 @@ void type_char(Workspace& ws, uint8_t c) {
         put_cursor_back(ws);
         return;
     }
+    e.current_column = col;
     char* t = line.text;
     if (e.insert_mode) {
         if (col > n) {

@@ -1,0 +1,95 @@
+// A table case for the editor: a message and a cursor, the keys the caller
+// sends, and what must follow: the lines, the cursor and window, and, where
+// the bytes matter, the exact stream the keys produce.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.hpp"
+
+namespace vorlan::test {
+
+struct EditCase {
+    const char* name;
+    std::vector<std::string> before;
+    Position at;
+    std::string keys;
+    std::vector<std::string> after;  // empty: the message is unchanged
+    int16_t line;                    // the cursor and window afterwards
+    int16_t column;
+    int16_t top;
+    std::optional<std::string> stream = std::nullopt;  // the exact output, when given
+    std::vector<uint16_t> soft_breaks = {};            // per line, when given
+};
+
+inline void run_case(const EditCase& c) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f(c.before, c.at);
+    EXPECT_EQ(f.press(c.keys), 4);
+    EXPECT_EQ(f.texts(), c.after.empty() ? c.before : c.after);
+    EXPECT_EQ(f.ws.editor.current_line, c.line);
+    EXPECT_EQ(f.ws.editor.current_column, c.column);
+    EXPECT_EQ(f.ws.editor.window_top, c.top);
+    const char* broken = check_message_rules(f.ws);
+    EXPECT_EQ(broken, nullptr) << broken;
+    if (c.stream) EXPECT_EQ(f.take(), *c.stream);
+    for (size_t i = 0; i < c.soft_breaks.size(); ++i) {
+        EXPECT_EQ(f.ws.line(static_cast<int16_t>(i)).soft_break, c.soft_breaks[i]) << "line " << i;
+    }
+}
+
+inline const std::string ERASE = "\x1b[K";
+
+inline std::string at(int column, int row) {
+    return goto_stream(column, row);
+}
+
+// redraw_from(first) over these lines with the window at top, the cursor
+// put back at screen column cursor_column, row cursor_row.
+inline std::string repaint(const std::vector<std::string>& lines, int top, int first,
+                           int cursor_column, int cursor_row) {
+    std::string s;
+    for (int r = first; r <= 23; ++r) {
+        s += at(1, r + 2);
+        if (top + r < static_cast<int>(lines.size())) s += lines[static_cast<size_t>(top + r)];
+        s += ERASE;
+    }
+    return s + at(cursor_column, cursor_row);
+}
+
+// redraw_window: row 2 is positioned once more before the repaint.
+inline std::string whole_window(const std::vector<std::string>& lines, int top, int cursor_column,
+                                int cursor_row) {
+    return at(1, 2) + repaint(lines, top, 0, cursor_column, cursor_row);
+}
+
+// A line of n characters: letters, with blanks at the given columns.
+inline std::string with_blanks(int n, std::initializer_list<int> blanks, char letter = 'a') {
+    std::string s(static_cast<size_t>(n), letter);
+    for (int b : blanks) s[static_cast<size_t>(b)] = ' ';
+    return s;
+}
+
+// The message with one line replaced, lines inserted or one removed.
+inline std::vector<std::string> with_line(std::vector<std::string> lines, size_t index,
+                                          std::string text) {
+    lines[index] = std::move(text);
+    return lines;
+}
+
+inline std::vector<std::string> inserted(std::vector<std::string> lines, size_t index,
+                                         std::initializer_list<std::string> texts) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index), texts);
+    return lines;
+}
+
+inline std::vector<std::string> without(std::vector<std::string> lines, size_t index) {
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
+    return lines;
+}
+
+}  // namespace vorlan::test
