@@ -3,6 +3,8 @@
 // and each table below has one row per key with what it does.
 #include "control/session.hpp"
 #include "editor/editor.hpp"
+#include "editor/search.hpp"
+#include "files/help.hpp"
 #include "ui/status_line.hpp"
 
 namespace vorlan {
@@ -55,6 +57,19 @@ CommandResult abandon(Session& s) {
                : KEEP_EDITING;
 }
 
+CommandResult help(Session& s) {
+    if (show_help(s.ws) == 0) {
+        show_error(s.ws, "Sysop Error : Unable to find Help files.  Please notify Sysop.");
+        show_notice(s.ws, "Ctrl-K D to save.  Ctrl-K A to abort.");
+    }
+    return KEEP_EDITING;
+}
+
+CommandResult search(Session& s) {
+    search_text(s.ws, s.search);
+    return KEEP_EDITING;
+}
+
 // Control codes 0 to 31; 27 to 31 ring the bell.
 constexpr KeyEntry CONTROL_KEYS[32] = {
     {"(no key)", nullptr},
@@ -99,8 +114,8 @@ struct SecondKey {
 
 // The letter rows also answer to the control code of their letter.
 constexpr SecondKey K_KEYS[] = {
-    {'?', "Ctrl-K ?: help", nullptr},
-    {'/', "Ctrl-K /: help", nullptr},
+    {'?', "Ctrl-K ?: help", help},
+    {'/', "Ctrl-K /: help", help},
     {'A', "Ctrl-K A: abandon the message", abandon},
     {'D', "Ctrl-K D: save the message", nullptr},
     {'E', "Ctrl-K E: export (sysop)", nullptr},
@@ -114,8 +129,8 @@ constexpr SecondKey Q_KEYS[] = {
     {'C', "Ctrl-Q C: end of message", run<end_of_message>},
     {'D', "Ctrl-Q D: end of line", run<line_end>},
     {'E', "Ctrl-Q E: top of window", run<top_of_window>},
-    {'F', "Ctrl-Q F: search", nullptr},
-    {'G', "Ctrl-Q G: go to line", nullptr},
+    {'F', "Ctrl-Q F: search", search},
+    {'G', "Ctrl-Q G: go to line", run<goto_line>},
     {'R', "Ctrl-Q R: top of message", run<top_of_message>},
     {'S', "Ctrl-Q S: start of line", run<line_start>},
     {'X', "Ctrl-Q X: bottom of window", run<bottom_of_window>},

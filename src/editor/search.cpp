@@ -1,0 +1,87 @@
+// Ctrl-Q F and Ctrl-Q G: put the cursor on the next occurrence of a text, or
+// centre a line given by its 0-based number. Both ask on row 1 and never
+// change the message. The texts the user typed are only ever arguments of a
+// format, so a "%" in them shows as typed.
+#include "editor/search.hpp"
+
+#include <cstring>
+
+#include "editor/editor.hpp"
+#include "ui/status_line.hpp"
+
+namespace vorlan {
+
+namespace {
+
+constexpr int16_t SEARCH_LIMIT = 80;
+constexpr int16_t LINE_NUMBER_LIMIT = 10;
+constexpr int16_t FOUND_BELOW = 100;  // any result below this is a match
+constexpr int LINE_SPAN = 80;         // the columns a search may cover
+
+// True when the m bytes of s are at t. Stops at the first difference, so it
+// never reads past the end of t (s holds no terminator in its first m bytes).
+bool matches_at(const char* t, const char* s, int m) {
+    for (int k = 0; k < m; ++k) {
+        if (t[k] != s[k]) return false;
+    }
+    return true;
+}
+
+// A decimal number as the line-number field gives it: blanks, one sign,
+// digits up to the first other character; no digits is 0. Only the low 16
+// bits count, so 65537 is 1.
+int16_t line_number_value(const char* s) {
+    while (*s == ' ') ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    uint32_t value = 0;
+    while (*s >= '0' && *s <= '9') value = value * 10 + static_cast<uint32_t>(*s++ - '0');
+    if (negative) value = 0u - value;
+    return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+}
+
+}  // namespace
+
+int16_t find_in_line(const char* t, const char* s) {
+    const int m = static_cast<int>(std::strlen(s));
+    int i = 0;
+    for (; i <= LINE_SPAN - m; ++i) {
+        if (t[i] == '\0') break;
+        if (matches_at(t + i, s, m)) break;
+    }
+    if (i < LINE_SPAN - m && t[i] != '\0') return static_cast<int16_t>(i);
+    return NOT_FOUND;
+}
+
+void search_text(Workspace& ws, SearchState& search) {
+    prompt_input(ws, search.search_string, SEARCH_LIMIT, Echo::plain, "String to search for : ");
+    EditorState& e = ws.editor;
+    for (int16_t i = e.current_line; i < ws.line_count(); ++i) {
+        const int16_t r = find_in_line(ws.line(i).text, search.search_string);
+        if (r >= FOUND_BELOW) continue;
+        e.current_column = r;
+        if (i > e.window_bottom) {
+            center_on_line(ws, i);
+        } else {
+            e.current_line = i;
+            ws.term.goto_xy(static_cast<int16_t>(r + 1),
+                            static_cast<int16_t>(i - e.window_top + 2));
+        }
+        return;
+    }
+    show_notice(ws, "String Not Found, Press a key ...");
+}
+
+void goto_line(Workspace& ws) {
+    char field[LINE_NUMBER_LIMIT + 1] = {};
+    prompt_input(ws, field, LINE_NUMBER_LIMIT, Echo::plain, "Line to Goto : ");
+    const int16_t n = line_number_value(field);
+    if (n >= 0 && n <= ws.line_count() - 1) {
+        center_on_line(ws, n);
+        return;
+    }
+    show_error(ws, "Line %s Not in Range.", field);
+    ws.term.get_key();  // a second key before editing goes on
+}
+
+}  // namespace vorlan

@@ -1,0 +1,168 @@
+// The help screens: the bytes sent for a help file, what the caller's
+// screen shows at the prompt, the repaint afterwards, and the messages when
+// the file is missing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "files/help.hpp"
+#include "prepared_editor.hpp"
+#include "screen.hpp"
+
+namespace vorlan::test {
+namespace {
+
+constexpr const char* CTRL_K_HELP = "\x0b?";
+constexpr const char* CLEAR =
+    "\f\x1b[2J\x1b[1;1H";  // the clear, then home for xterm-like terminals
+constexpr const char* PROMPT = "\nPress any key to return ... ";
+
+struct HelpStreamCase {
+    const char* name;
+    std::string file;  // bytes on disk
+    std::string sent;  // what goes out between the clear and the prompt
+};
+
+TEST(HelpScreen, StreamForTheFile) {
+    const std::vector<HelpStreamCase> cases = {
+        {"line ends become LF CR", "one\r\ntwo\r\n", "one\n\rtwo\n\r"},
+        {"no final line end", "one\r\ntwo", "one\n\rtwo"},
+        {"a bare LF too", "one\ntwo\n", "one\n\rtwo\n\r"},
+        {"a lone CR passes", "a\rb\r\n", "a\rb\n\r"},
+        {"1Ah ends the text",
+         "shown\r\n\x1A"
+         "hidden\r\n",
+         "shown\n\r"},
+        {"colours pass unchanged", "\x1b[33mKeys\x1b[36m\r\n", "\x1b[33mKeys\x1b[36m\n\r"},
+        {"an empty file", "", ""},
+    };
+    for (const HelpStreamCase& c : cases) {
+        PreparedEditor ed;
+        ed.h.files.files[EDITOR_HELP_FILE] = c.file;
+        EXPECT_EQ(ed.press(CTRL_K_HELP), -1) << c.name;  // waiting at the prompt
+        EXPECT_EQ(ed.h.take_output(), CLEAR + c.sent + PROMPT) << c.name;
+    }
+}
+
+TEST(HelpScreen, PromptPlacementOnTheScreen) {
+    // With a final line end one empty row separates text and prompt.
+    PreparedEditor ended;
+    ended.h.files.files[EDITOR_HELP_FILE] = "Keys\r\nMore keys\r\n";
+    EXPECT_EQ(ended.press(CTRL_K_HELP), -1);
+    Screen a;
+    a.feed(ended.h.line.output);
+    EXPECT_EQ(a.row(1), "Keys") << a.dump();
+    EXPECT_EQ(a.row(2), "More keys");
+    EXPECT_EQ(a.row(3), "");
+    EXPECT_EQ(a.row(4), "Press any key to return ...");
+    EXPECT_EQ(a.cursor_column(), 29);
+
+    // Without one, the prompt starts below, after the last character.
+    PreparedEditor open_ended;
+    open_ended.h.files.files[EDITOR_HELP_FILE] = "Keys\r\nabc";
+    EXPECT_EQ(open_ended.press(CTRL_K_HELP), -1);
+    Screen b;
+    b.feed(open_ended.h.line.output);
+    EXPECT_EQ(b.row(2), "abc") << b.dump();
+    EXPECT_EQ(b.row(3), "   Press any key to return ...");
+}
+
+TEST(HelpScreen, KeyGivesTheWindowAndRowOneBack) {
+    PreparedEditor ed({"first line", "second line"});
+    ed.place(1, 0, 4);
+    ed.h.files.files[EDITOR_HELP_FILE] = "\x1b[33mHelp\x1b[36m text\r\n";
+    // "/" is the same as "?"; the cursor key at the prompt gives up only its
+    // ESC, and the rest of it is typed into the message.
+    EXPECT_EQ(ed.press("\x0b/\x1b[A"), KEEP_EDITING);
+    Screen screen;
+    screen.feed(ed.h.line.output);
+    EXPECT_EQ(screen.row(1), "Insert : On") << screen.dump();
+    EXPECT_EQ(screen.row(2), "first line");
+    EXPECT_EQ(screen.row(3), "seco[And line");
+    EXPECT_EQ(screen.row(4), "");
+    EXPECT_EQ(screen.row(5), "");  // the help text is gone
+    EXPECT_EQ(screen.cursor_row(), 3);
+    EXPECT_EQ(screen.cursor_column(), 7);
+}
+
+TEST(HelpScreen, MissingFileShowsErrorThenNotice) {
+    PreparedEditor ed({"kept"});
+    ed.place(0, 0, 2);
+    EXPECT_EQ(ed.press(CTRL_K_HELP), -1);  // at the error's key wait
+    Screen at_error;
+    at_error.feed(ed.h.line.output);
+    EXPECT_EQ(at_error.row(1), "Sysop Error : Unable to find Help files.  Please notify Sysop.");
+    EXPECT_EQ(at_error.cell(1, 1).foreground, 1);
+    EXPECT_EQ(at_error.row(2), "kept");  // nothing was cleared
+
+    PreparedEditor whole({"kept"});
+    whole.place(0, 0, 2);
+    EXPECT_EQ(whole.press(std::string(CTRL_K_HELP) + "ab"), KEEP_EDITING);
+    const std::string expected =
+        "\x1b[1;1H\x1b[K\x1b[31mSysop Error : Unable to find Help files.  Please notify Sysop.\x07"
+        "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;3H"
+        "\x1b[1;1H\x1b[K\x1b[33mCtrl-K D to save.  Ctrl-K A to abort."
+        "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;3H";
+    EXPECT_EQ(whole.h.take_output(), expected);
+}
+
+TEST(HelpScreen, ReadErrorEndsTheTextAndThePromptFollows) {
+    PreparedEditor ed({"kept"});
+    ed.h.files.files[EDITOR_HELP_FILE] = "abcdefgh\r\n";
+    ed.h.files.faults[EDITOR_HELP_FILE].fail_read_after = 3;
+    EXPECT_EQ(ed.press(std::string(CTRL_K_HELP) + "k"), KEEP_EDITING);
+    const std::string out = ed.h.take_output();
+    EXPECT_EQ(out.rfind(CLEAR + std::string("abc") + PROMPT, 0), 0u) << out;
+    Screen screen;
+    screen.feed(ed.h.line.output);
+    EXPECT_EQ(screen.row(2), "kept");
+    EXPECT_EQ(screen.row(1), "Insert : On");
+}
+
+TEST(HelpScreen, PageHelpFileLeavesTheScreenAloneWhenMissing) {
+    PreparedEditor ed;
+    EXPECT_EQ(page_help_file(ed.ws, QUOTE_HELP_FILE), 0);
+    EXPECT_EQ(ed.h.take_output(), "");
+    ed.h.files.files[QUOTE_HELP_FILE] = "Q\r\n";
+    ed.h.line.type("k");
+    EXPECT_EQ(page_help_file(ed.ws, QUOTE_HELP_FILE), 1);
+    // The caller repaints: nothing is sent after the prompt.
+    EXPECT_EQ(ed.h.take_output(), CLEAR + std::string("Q\n\r") + PROMPT);
+}
+
+// The sample files shipped in help/, found beside this source file.
+std::string shipped_help(const char* name) {
+    std::string path = __FILE__;
+    path = path.substr(0, path.rfind('/')) + "/../../help/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(HelpScreen, ShippedFilesFitTheScreenAndEndInCyan) {
+    for (const char* name : {EDITOR_HELP_FILE, QUOTE_HELP_FILE}) {
+        const std::string file = shipped_help(name);
+        ASSERT_FALSE(file.empty()) << name;
+        ASSERT_EQ(file.substr(file.size() - 7), "\x1b[36m\r\n") << name;
+        for (size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 1))
+            EXPECT_EQ(file[at - 1], '\r') << name << " at byte " << at;
+
+        PreparedEditor ed;
+        ed.h.files.files[name] = file;
+        ed.h.line.type("k");
+        ASSERT_EQ(page_help_file(ed.ws, name), 1);
+        Screen screen;
+        screen.feed(ed.h.line.output);
+        // Nothing scrolled away (a long file or a line wrapping past column
+        // 80 would push the title off row 1), and the prompt is cyan.
+        EXPECT_NE(screen.row(1).find("VORLAN"), std::string::npos) << screen.dump();
+        EXPECT_EQ(screen.row(screen.cursor_row()), "Press any key to return ...") << screen.dump();
+        EXPECT_EQ(screen.cell(1, screen.cursor_row()).foreground, 6) << name;  // cyan
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::test
