@@ -5,6 +5,8 @@
 #include "editor/editor.hpp"
 #include "editor/search.hpp"
 #include "files/help.hpp"
+#include "files/message_file.hpp"
+#include "quotes/quote_window.hpp"
 #include "ui/status_line.hpp"
 
 namespace vorlan {
@@ -70,6 +72,13 @@ CommandResult search(Session& s) {
     return KEEP_EDITING;
 }
 
+CommandResult save(Session& s) { return save_message(s.ws) == 1 ? MESSAGE_SAVED : KEEP_EDITING; }
+
+CommandResult open_quotes(Session& s) {
+    quote_window(s.ws, s.quotes);
+    return KEEP_EDITING;
+}
+
 // Control codes 0 to 31; 27 to 31 ring the bell.
 constexpr KeyEntry CONTROL_KEYS[32] = {
     {"(no key)", nullptr},
@@ -117,11 +126,11 @@ constexpr SecondKey K_KEYS[] = {
     {'?', "Ctrl-K ?: help", help},
     {'/', "Ctrl-K /: help", help},
     {'A', "Ctrl-K A: abandon the message", abandon},
-    {'D', "Ctrl-K D: save the message", nullptr},
+    {'D', "Ctrl-K D: save the message", save},
     {'E', "Ctrl-K E: export (sysop)", nullptr},
     {'I', "Ctrl-K I: import (sysop)", nullptr},
     {'P', "Ctrl-K P: sysop password", nullptr},
-    {'Q', "Ctrl-K Q: quote window", nullptr},
+    {'Q', "Ctrl-K Q: quote window", open_quotes},
 };
 
 constexpr SecondKey Q_KEYS[] = {

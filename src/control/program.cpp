@@ -5,6 +5,7 @@
 
 #include "control/session.hpp"
 #include "editor/editor.hpp"
+#include "quotes/quote_window.hpp"
 #include "ui/status_line.hpp"
 
 namespace vorlan {
@@ -104,6 +105,7 @@ void start_up(Session& s, int argc, const char* const* argv) {
     t.put_string("VORLAN v2.00");
     t.put_string(" -- full-screen message editor for BBS callers");
     t.put_string("\n\r");
+    load_quotes(s.ws, s.quotes);
     t.put_string("Press CTRL-K ? for Help, Press any key ...\n\r");
     t.get_key();
     t.clear_screen();

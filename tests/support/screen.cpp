@@ -5,9 +5,12 @@
 namespace vorlan::test {
 
 Screen::Screen() : vt_(vterm_new(25, 80)), screen_(nullptr) {
-    // Latin-1 in: each byte 80h to FFh is one cell with that code point,
-    // which keeps the PC bytes readable by value.
-    vterm_set_utf8(vt_, 0);
+    // libvterm's 8-bit mode keeps only 7 bits of a byte from A0h and takes
+    // 80h to 9Fh as C1 controls, so feed() hands it UTF-8 instead: A0h to
+    // FFh as the code point of the same value, 80h to 9Fh as private-use
+    // code points (E080h to E09Fh) that cell() maps back. On a PC screen
+    // every byte from 80h is one glyph, and here it is one cell.
+    vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
 }
@@ -16,7 +19,22 @@ Screen::~Screen() { vterm_free(vt_); }
 
 void Screen::feed(const std::string& bytes) {
     // libvterm treats a form feed as a line feed; the ESC [ 2 J behind it clears.
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    std::string utf8;
+    utf8.reserve(bytes.size() * 2);
+    for (const unsigned char b : bytes) {
+        if (b < 0x80) {
+            utf8.push_back(static_cast<char>(b));
+        } else if (b >= 0xA0) {
+            utf8.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        } else {
+            const unsigned cp = 0xE000u + b;
+            utf8.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 
 Cell Screen::cell(int column, int row) const {
@@ -24,7 +42,7 @@ Cell Screen::cell(int column, int row) const {
     VTermPos pos{row - 1, column - 1};
     vterm_screen_get_cell(screen_, pos, &c);
     Cell out;
-    out.ch = c.chars[0];
+    out.ch = c.chars[0] >= 0xE080 && c.chars[0] <= 0xE09F ? c.chars[0] - 0xE000 : c.chars[0];
     if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) out.foreground = c.fg.indexed.idx;
     out.bold = c.attrs.bold != 0;
     return out;

@@ -13,6 +13,7 @@ TEST(Startup, RemoteStreamIsExact) {
     EXPECT_EQ(h.run_remote(), -1);
     std::string expected = "\r";  // port_init's carriage return
     expected += "\n\rVORLAN v2.00 -- full-screen message editor for BBS callers\n\r";
+    expected += "Not a Reply -- No Quotes in Quote buffer.\n\r";  // no MSGTMP
     expected += "Press CTRL-K ? for Help, Press any key ...\n\r";
     expected += "\f\x1b[2J";
     for (int row = 1; row <= 25; ++row) expected += "\x1b[" + std::to_string(row) + ";1H\x1b[K";

@@ -1,0 +1,306 @@
+// The quote window: a modal view over the quote buffer on rows 2 to 25,
+// with its own keys, in which the caller marks lines and Ctrl-Q copies the
+// marked ones into the message below the current line, in quote order.
+//
+// Row 1 keeps the editor's indicator and carries the window's notices.
+// A marked line shows in yellow with MARK_CHAR over its first column; the
+// text in the buffer is never changed. The view starts afresh at every
+// opening and the marks never outlive one visit.
+#include "quotes/quote_window.hpp"
+
+#include "editor/editor.hpp"
+#include "files/help.hpp"
+#include "ui/status_line.hpp"
+
+namespace vorlan {
+
+namespace {
+
+constexpr int16_t COLOUR_YELLOW = 33;
+constexpr int16_t COLOUR_CYAN = 36;
+constexpr uint16_t FOREGROUND_CYAN = 6;
+constexpr const char* ERASE_TO_END = "\x1b[K";
+
+// Control codes of the window's keys, after normalisation.
+enum QuoteKey : KeyCode {
+    PAGE_DOWN = 3,
+    UP = 5,
+    PREFIX_K = 11,
+    MARK = 13,
+    LEAVE = 17,
+    PAGE_UP = 18,
+    UNMARK = 21,
+    DOWN = 24,
+    HELP = '?',
+};
+
+struct LocalQuoteKey {
+    KeyCode key;
+    const char* description;
+    KeyCode code;
+};
+
+constexpr LocalQuoteKey LOCAL_QUOTE_KEYS[] = {
+    {328, "Up", UP},
+    {329, "PgUp", PAGE_UP},
+    {336, "Down", DOWN},
+    {337, "PgDn", PAGE_DOWN},
+};
+
+int16_t row_of(const QuoteView& v, int16_t index) {
+    return static_cast<int16_t>(index - v.quote_top + 2);
+}
+
+void put_cursor_on_quote(Workspace& ws, const QuoteView& v) {
+    ws.term.goto_xy(1, row_of(v, v.quote_cursor));
+}
+
+// quote_bottom follows quote_top: a window's worth, or up to the last line.
+void apply_quote_window_rule(Quotes& q) {
+    QuoteView& v = q.view;
+    v.quote_bottom = static_cast<int16_t>(v.quote_top + WINDOW_SPAN);
+    if (v.quote_bottom > q.buffer.quote_count - 1) {
+        v.quote_bottom = static_cast<int16_t>(q.buffer.quote_count - 1);
+    }
+}
+
+// Keeps the cursor's offset from the top across a page move.
+void move_page(Workspace& ws, Quotes& q, int16_t new_top) {
+    QuoteView& v = q.view;
+    const int16_t offset = static_cast<int16_t>(v.quote_cursor - v.quote_top);
+    v.quote_top = new_top;
+    apply_quote_window_rule(q);
+    v.quote_cursor = static_cast<int16_t>(v.quote_top + offset);
+    if (v.quote_cursor > v.quote_bottom) v.quote_cursor = v.quote_bottom;
+    draw_quotes(ws, q);
+}
+
+void run_help(Workspace& ws, Quotes& q) {
+    if (show_quote_help(ws, q) == 0) show_error(ws, "%s", QUOTE_HELP_MISSING);
+}
+
+}  // namespace
+
+KeyCode map_quote_key(KeyCode key) {
+    for (const LocalQuoteKey& entry : LOCAL_QUOTE_KEYS) {
+        if (entry.key == key) return entry.code;
+    }
+    return 0;
+}
+
+int16_t is_marked(const MarkList& marks, int16_t index) {
+    for (int16_t i = 0; i < marks.marked_count; ++i) {
+        if (marks.entries[i] == index) return 1;
+    }
+    return 0;
+}
+
+void draw_quotes(Workspace& ws, Quotes& q) {
+    Terminal& t = ws.term;
+    const QuoteView& v = q.view;
+    int16_t i = 0;
+    for (; i <= WINDOW_SPAN; ++i) {
+        const int16_t k = static_cast<int16_t>(v.quote_top + i);
+        if (k > v.quote_bottom) break;
+        const int16_t row = static_cast<int16_t>(i + 2);
+        const bool marked = is_marked(q.marks, k) != 0;
+        if (marked) t.set_attribute(COLOUR_YELLOW);
+        t.goto_xy(1, row);
+        t.put_text(q.buffer.lines[k]);
+        t.put_string(ERASE_TO_END);
+        if (marked) {
+            t.goto_xy(1, row);
+            t.put_char(MARK_CHAR);
+        }
+        if (t.state.foreground != FOREGROUND_CYAN) t.set_attribute(COLOUR_CYAN);
+    }
+    for (; i <= WINDOW_SPAN; ++i) {
+        t.goto_xy(1, static_cast<int16_t>(i + 2));
+        t.put_string(ERASE_TO_END);
+    }
+    put_cursor_on_quote(ws, v);
+}
+
+void quote_up(Workspace& ws, Quotes& q) {
+    QuoteView& v = q.view;
+    if (v.quote_cursor == 0) return;
+    --v.quote_cursor;
+    if (v.quote_cursor < v.quote_top) {
+        --v.quote_top;
+        apply_quote_window_rule(q);
+        draw_quotes(ws, q);
+    } else {
+        put_cursor_on_quote(ws, v);
+    }
+}
+
+void quote_down(Workspace& ws, Quotes& q) {
+    QuoteView& v = q.view;
+    if (v.quote_cursor >= q.buffer.quote_count - 1) return;
+    ++v.quote_cursor;
+    if (v.quote_cursor > v.quote_bottom) {
+        ++v.quote_top;
+        apply_quote_window_rule(q);
+        // One line feed at the bottom row scrolls the whole screen, row 1
+        // included; the new line comes in plain, without its mark.
+        Terminal& t = ws.term;
+        t.goto_xy(1, WINDOW_SPAN + 2);
+        t.put_char('\n');
+        t.put_text(q.buffer.lines[v.quote_bottom]);
+        t.put_string(ERASE_TO_END);
+        show_status_line(ws);
+    }
+    put_cursor_on_quote(ws, v);
+}
+
+void quote_page_up(Workspace& ws, Quotes& q) {
+    const QuoteView& v = q.view;
+    if (v.quote_top == 0) return;
+    int16_t top = static_cast<int16_t>(v.quote_top - WINDOW_SPAN);
+    if (top < 0) top = 0;
+    move_page(ws, q, top);
+}
+
+void quote_page_down(Workspace& ws, Quotes& q) {
+    const QuoteView& v = q.view;
+    if (v.quote_bottom >= q.buffer.quote_count - 1) return;
+    move_page(ws, q, v.quote_bottom);  // the last line shown becomes the first
+}
+
+void mark_quote(Workspace& ws, Quotes& q) {
+    const QuoteView& v = q.view;
+    MarkList& marks = q.marks;
+    // An empty window has no line to mark: slot 0 would be inserted as a
+    // phantom empty line.
+    if (q.buffer.quote_count == 0) return;
+    if (is_marked(marks, v.quote_cursor)) {
+        show_notice(ws, "That Quote is already marked for retrieval.  Press a key ...");
+        return;
+    }
+    if (marks.marked_count >= MAX_MARKED) {
+        show_notice(ws, "Too many Marked Quotes ... Come back for more.  Press a key ...");
+        return;
+    }
+    marks.entries[marks.marked_count] = v.quote_cursor;
+    Terminal& t = ws.term;
+    const int16_t row = row_of(v, v.quote_cursor);
+    t.goto_xy(1, row);
+    t.set_attribute(COLOUR_YELLOW);
+    t.put_text(q.buffer.lines[v.quote_cursor]);
+    t.goto_xy(1, row);
+    t.put_char(MARK_CHAR);
+    t.set_attribute(COLOUR_CYAN);
+    t.goto_xy(1, row);
+    ++marks.marked_count;
+}
+
+void unmark_quote(Workspace& ws, Quotes& q) {
+    const QuoteView& v = q.view;
+    MarkList& marks = q.marks;
+    int16_t p = 0;
+    while (p < marks.marked_count && marks.entries[p] != v.quote_cursor) ++p;
+    if (p == marks.marked_count) {
+        show_notice(ws, "The current Quote is not marked.  Press a key ...");
+        return;
+    }
+    Terminal& t = ws.term;
+    const int16_t row = row_of(v, v.quote_cursor);
+    t.goto_xy(1, row);
+    t.put_text(q.buffer.lines[v.quote_cursor]);
+    t.put_string(ERASE_TO_END);
+    for (int16_t i = p; i + 1 < marks.marked_count; ++i) marks.entries[i] = marks.entries[i + 1];
+    --marks.marked_count;
+    t.goto_xy(1, row);
+}
+
+void sort_marks(MarkList& marks) {
+    for (int16_t b = 0; b + 1 < marks.marked_count; ++b) {
+        for (int16_t i = static_cast<int16_t>(b + 1); i < marks.marked_count; ++i) {
+            if (marks.entries[b] > marks.entries[i]) {
+                const int16_t held = marks.entries[b];
+                marks.entries[b] = marks.entries[i];
+                marks.entries[i] = held;
+            }
+        }
+    }
+}
+
+void insert_marked_quotes(Workspace& ws, Quotes& q) {
+    MarkList& marks = q.marks;
+    sort_marks(marks);
+    // Each line goes below the one inserted before it. Counting only the
+    // lines that went in keeps the position within the message when one is
+    // refused (a full message, no memory), and the rest stay in order.
+    int16_t inserted = 0;
+    for (int16_t i = 0; i < marks.marked_count; ++i) {
+        const int16_t after = static_cast<int16_t>(ws.editor.current_line + inserted);
+        if (insert_line(ws, q.buffer.lines[marks.entries[i]], after) != 0) ++inserted;
+    }
+    apply_window_rule(ws);
+    marks.marked_count = 0;
+}
+
+int show_quote_help(Workspace& ws, Quotes& q) {
+    if (page_help_file(ws, QUOTE_HELP_FILE) == 0) return 0;
+    draw_quotes(ws, q);
+    return 1;
+}
+
+void quote_window(Workspace& ws, Quotes& q) {
+    Terminal& t = ws.term;
+    if (q.buffer.not_a_reply != 0) {
+        show_notice(ws, "This is Not a Reply ... No Quotes to Retrieve.  Press a key ...");
+        return;
+    }
+    show_notice(ws, "Press CTRL-K ? for Help. Press a key ...");
+    q.view = QuoteView{};
+    q.marks.marked_count = 0;
+    apply_quote_window_rule(q);
+    draw_quotes(ws, q);
+    for (;;) {
+        KeyCode key = t.get_key();
+        if (key == 27) {
+            key = t.decode_escape();
+        } else if (key > 256) {
+            key = map_quote_key(key);
+        }
+        switch (key) {
+            case PAGE_DOWN:
+                quote_page_down(ws, q);
+                break;
+            case UP:
+                quote_up(ws, q);
+                break;
+            case PREFIX_K: {
+                const auto second = static_cast<uint8_t>(t.get_key() & 0xFF);
+                if (second == '?' || second == '/') run_help(ws, q);
+                break;  // any other second key is dropped without a sound
+            }
+            case HELP:
+                run_help(ws, q);
+                break;
+            case MARK:
+                mark_quote(ws, q);
+                break;
+            case LEAVE:
+                insert_marked_quotes(ws, q);
+                redraw_window(ws);
+                show_status_line(ws);
+                return;
+            case PAGE_UP:
+                quote_page_up(ws, q);
+                break;
+            case UNMARK:
+                unmark_quote(ws, q);
+                break;
+            case DOWN:
+                quote_down(ws, q);
+                break;
+            default:
+                t.put_char(7);
+                break;
+        }
+    }
+}
+
+}  // namespace vorlan
