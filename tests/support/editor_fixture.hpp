@@ -54,8 +54,8 @@ class EditorFixture : public Harness {
         ws.editor.insert_mode = at.insert_mode;
         apply_window_rule(ws);
         term.clear_screen();
+        show_status_line(ws);  // as start-up leaves it: row 1 drawn, colour 36 set
         redraw_window(ws);
-        show_status_line(ws);
         mark_ = out().size();
     }
 
