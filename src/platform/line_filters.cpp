@@ -1,11 +1,21 @@
-// The line options' stages. None is built yet, so every option is refused
-// and a line that asks for one cannot be opened.
+// The line options' stages, made by name. A name without a stage is
+// refused, and a line that asks for it cannot be opened.
 #include "platform/line_filters.hpp"
+
+#include "platform/telnet_filter.hpp"
+#include "platform/utf8_filter.hpp"
+#include "platform/vt_filter.hpp"
 
 namespace vorlan::platform {
 
 std::unique_ptr<LineFilter> make_line_filter(std::string_view name) {
-    (void)name;
+    if (name == "telnet") return std::make_unique<TelnetFilter>();
+    if (name == "utf8") return std::make_unique<Utf8Filter>();
+    if (name == "vt") return std::make_unique<VtFilter>();
+    if (name == "lean") {
+        // The screen model of the lean line is not built yet: refused.
+        return nullptr;
+    }
     return nullptr;
 }
 

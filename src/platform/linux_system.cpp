@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/dos_files.hpp"
+#include "platform/host_files.hpp"
 #include "platform/linux_console.hpp"
 #include "platform/linux_line.hpp"
 #include "platform/monotonic.hpp"
@@ -164,10 +165,12 @@ class System : public LinuxSystem {
   public:
     System()
         : console_(diagnostics_),
-          waiter_(line_, console_, exit_),
+          waiter_(line_, console_, host_exit_),
           exit_(line_, console_),
-          backends_{line_, console_, clock_, waiter_, files_, exit_, diagnostics_} {
-        console_.connect(waiter_, exit_);
+          host_files_(files_, HostSettings::from_environment()),
+          host_exit_(exit_, host_files_),
+          backends_{line_, console_, clock_, waiter_, host_files_, host_exit_, diagnostics_} {
+        console_.connect(waiter_, host_exit_);
         signals::install();
     }
     Backends& backends() override { return backends_; }
@@ -180,6 +183,8 @@ class System : public LinuxSystem {
     SleepingWaiter waiter_;
     ProcessExit exit_;
     DosFileSystem files_;
+    HostFiles host_files_;  // the host's file names and exchange file over files_
+    HostExit host_exit_;    // VORLAN_ABORT=remove, then exit_
     Backends backends_;
 };
 
