@@ -318,9 +318,9 @@ void KeyDecoder::finish_csi(std::string_view body, char final_byte) {
             }
             break;
         }
-        case 'a':
+        case 'a':  // rxvt's Shift arrows
             word = grey_word(Key::up, MOD_SHIFT);
-            break;  // rxvt's Shift arrows
+            break;
         case 'b':
             word = grey_word(Key::down, MOD_SHIFT);
             break;
@@ -330,9 +330,17 @@ void KeyDecoder::finish_csi(std::string_view body, char final_byte) {
         case 'd':
             word = grey_word(Key::left, MOD_SHIFT);
             break;
-        case 'Z':
+        case 'Z':  // Shift-Tab
             word = 0x0F00;
-            break;  // Shift-Tab
+            break;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            // Modified F1 to F4 start with 1; ESC [ row ; col R is a cursor
+            // position report.
+            if (first <= 1) word = letter_word(final_byte, mods);
+            break;
         default:
             word = letter_word(final_byte, mods);
             break;
@@ -346,9 +354,9 @@ void KeyDecoder::finish_ss3(std::string_view body, char final_byte) {
     const int mods = modifier_bits(p.back());
     int word = -1;
     switch (final_byte) {
-        case 'a':
+        case 'a':  // rxvt's Ctrl arrows
             word = grey_word(Key::up, MOD_CTRL);
-            break;  // rxvt's Ctrl arrows
+            break;
         case 'b':
             word = grey_word(Key::down, MOD_CTRL);
             break;
@@ -358,9 +366,9 @@ void KeyDecoder::finish_ss3(std::string_view body, char final_byte) {
         case 'd':
             word = grey_word(Key::left, MOD_CTRL);
             break;
-        case 'M':
+        case 'M':  // keypad Enter
             word = 0x0D;
-            break;  // keypad Enter
+            break;
         default:
             word = letter_word(final_byte, mods);
             break;
