@@ -1,0 +1,305 @@
+// What each key does: the bell for keys without a command, the second keys
+// of Ctrl-K and Ctrl-Q in their letter, control-code and extended-key forms,
+// the abandon question, the insert toggle and the local keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "edit_case.hpp"
+
+namespace vorlan::test {
+namespace {
+
+struct Snapshot {
+    std::vector<std::string> texts;
+    EditorState editor;
+    bool operator==(const Snapshot& o) const {
+        return texts == o.texts && editor.current_line == o.editor.current_line &&
+               editor.current_column == o.editor.current_column &&
+               editor.window_top == o.editor.window_top &&
+               editor.window_bottom == o.editor.window_bottom &&
+               editor.insert_mode == o.editor.insert_mode;
+    }
+};
+
+Snapshot snap(const EditorFixture& f) {
+    return {f.texts(), f.ws.editor};
+}
+
+TEST(Dispatch, KeysWithoutACommandRingTheBellAndChangeNothing) {
+    for (KeyCode key : {2, 7, 10, 12, 14, 15, 16, 21, 23, 27, 28, 29, 30, 31, 256}) {
+        SCOPED_TRACE(key);
+        EditorFixture f(numbered_lines(30), {5, 3});
+        const Snapshot before = snap(f);
+        EXPECT_EQ(dispatch_control(f.session, key), KEEP_EDITING);
+        EXPECT_EQ(f.take(), "\a");
+        EXPECT_TRUE(snap(f) == before);
+    }
+}
+
+TEST(Dispatch, KeysThatDoNothingSilently) {
+    for (const char* keys : {"\x14",
+                             "\x11"
+                             "A",
+                             "\x11"
+                             "a",
+                             "\x11\x01", "\x11Y", "\x11y", "\x11\x19"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(keys)));
+        EditorFixture f(numbered_lines(30), {5, 3});
+        const Snapshot before = snap(f);
+        EXPECT_EQ(f.press(keys), KEEP_EDITING);
+        EXPECT_EQ(f.take(), "");
+        EXPECT_TRUE(snap(f) == before);
+    }
+}
+
+TEST(Dispatch, CallerBytes) {
+    const EditCase cases[] = {
+        {"CR LF: a new line, then a bell",
+         {"ab"},
+         {0, 2},
+         "\r\n",
+         {"ab", ""},
+         1,
+         0,
+         0,
+         repaint({"ab", ""}, 0, 1, 1, 3) + "\a"},
+        {"DEL is typed", {""}, {0, 0}, "\x7f", {"\x7f"}, 0, 1, 0},
+        {"only code 8 deletes left", {"ab"}, {0, 2}, "\x08", {"a"}, 0, 1, 0},
+        {"ESC and another key: one bell, the key used up",
+         {""},
+         {0, 0},
+         "\x1bx",
+         {},
+         0,
+         0,
+         0,
+         "\a"},
+        {"ESC [ and another key: nothing, the key used up",
+         {""},
+         {0, 0},
+         "\x1b[x",
+         {},
+         0,
+         0,
+         0,
+         ""},
+        {"ESC [ 2 ~ leaves the ~ to be typed", {""}, {0, 0}, "\x1b[2~", {"~"}, 0, 1, 0},
+        {"ESC [ A is up", {"a", "b"}, {1, 0}, "\x1b[A", {}, 0, 0, 0, "\x1b[1A"},
+        {"ESC [ B is down", {"a", "b"}, {0, 0}, "\x1b[B", {}, 1, 0, 0, "\x1b[1B"},
+        {"ESC [ C is right", {"a"}, {0, 0}, "\x1b[C", {}, 0, 1, 0, "\x1b[1C"},
+        {"ESC [ D is left", {"a"}, {0, 1}, "\x1b[D", {}, 0, 0, 0, "\x1b[1D"},
+        {"Ctrl-K then a cursor key: a bell, the rest typed",
+         {""},
+         {0, 0},
+         "\x0b\x1b[A",
+         {"[A"},
+         0,
+         2,
+         0},
+        {"Ctrl-Q then a cursor key: a bell, the rest typed",
+         {""},
+         {0, 0},
+         "\x11\x1b[B",
+         {"[B"},
+         0,
+         2,
+         0},
+        {"Ctrl-K and a key without a command", {"a"}, {0, 0}, "\x0bZ", {}, 0, 0, 0, "\a"},
+        {"Ctrl-Q and a key without a command", {"a"}, {0, 0}, "\x11Z", {}, 0, 0, 0, "\a"},
+    };
+    for (const EditCase& c : cases) run_case(c);
+}
+
+struct SecondKeyCase {
+    const char* name;
+    int second;  // the key word read after Ctrl-Q, from the local keyboard
+    int16_t line, column, top;
+    bool bell = false;
+};
+
+// Start: 100 lines, the cursor on line 30 ("line 30") at column 3, the
+// window from line 20.
+TEST(Dispatch, CtrlQSecondKeys) {
+    const SecondKeyCase cases[] = {
+        {"S", 'S', 30, 0, 20},
+        {"s", 's', 30, 0, 20},
+        {"Ctrl-S", 19, 30, 0, 20},
+        {"D", 'D', 30, 7, 20},
+        {"Ctrl-D", 4, 30, 7, 20},
+        {"E", 'e', 20, 3, 20},
+        {"Ctrl-E", 5, 20, 3, 20},
+        {"X", 'x', 43, 3, 20},
+        {"Ctrl-X", 24, 43, 3, 20},
+        {"R", 'r', 0, 3, 0},
+        {"Ctrl-R", 18, 0, 3, 0},
+        {"C", 'c', 98, 3, 76},
+        {"Ctrl-C", 3, 98, 3, 76},
+        // A local extended key acts as the character of its scan code.
+        {"Del (53h) is S", 0x53 << 8, 30, 0, 20},
+        {"Ins (52h) is R", 0x52 << 8, 0, 3, 0},
+        {"F12 (58h) is X", 0x58 << 8, 43, 3, 20},
+        {"Up (48h) has no command", 0x48 << 8, 30, 3, 20, true},
+        {"End (4Fh) has no command", 0x4F << 8, 30, 3, 20, true},
+    };
+    for (const SecondKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f(numbered_lines(100), {30, 3, 20}, Mode::local);
+        EXPECT_EQ(f.press_words({17, c.second}), KEEP_EDITING);
+        EXPECT_EQ(f.ws.editor.current_line, c.line);
+        EXPECT_EQ(f.ws.editor.current_column, c.column);
+        EXPECT_EQ(f.ws.editor.window_top, c.top);
+        EXPECT_EQ(f.take() == "\a", c.bell);
+        EXPECT_EQ(check_message_rules(f.ws), nullptr);
+    }
+}
+
+const std::string ABORT_QUESTION = "Are you sure you want to abort this Message? [y/N] ";
+
+TEST(Dispatch, CtrlKAAsksBeforeAbandoning) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;  // local key words
+        int result;
+    };
+    const Case cases[] = {
+        {"A then y", {11, 'A', 'y'}, MESSAGE_ABANDONED},
+        {"a then Y", {11, 'a', 'Y'}, MESSAGE_ABANDONED},
+        {"Ctrl-A then y", {11, 1, 'y'}, MESSAGE_ABANDONED},
+        {"F7 (41h) is A", {11, 0x41 << 8, 'y'}, MESSAGE_ABANDONED},
+        {"n", {11, 'A', 'n'}, KEEP_EDITING},
+        {"N", {11, 'A', 'N'}, KEEP_EDITING},
+        {"Enter is no", {11, 'A', 13}, KEEP_EDITING},
+        {"other keys are ignored", {11, 'A', 'q', 27, 'n'}, KEEP_EDITING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f({"keep me"}, {0, 4}, Mode::local);
+        for (int k : c.keys) f.console.keys.push_back(k);
+        EXPECT_EQ(f.press_words({}), c.result);
+        EXPECT_EQ(f.take(), "\x1b[1;1H\x1b[K\x1b[35m" + ABORT_QUESTION + status_stream(true, 5, 2));
+        EXPECT_EQ(f.texts(), std::vector<std::string>{"keep me"});
+    }
+}
+
+TEST(Dispatch, AbandonEndsTheProgramWithExitCode1) {
+    {
+        Harness h;
+        h.line.type("x");
+        h.line.type(
+            "typed\x0b"
+            "Ay");
+        EXPECT_EQ(h.run_remote(), 1);
+    }
+    {
+        Harness h;
+        h.line.type("x");
+        h.line.type(
+            "\x0b"
+            "A\rgoes on");
+        EXPECT_EQ(h.run_remote(), -1);
+        EXPECT_EQ(std::string(h.session.ws.line(0).text), "goes on");
+    }
+}
+
+TEST(Dispatch, CtrlVAndInsToggleInsertMode) {
+    for (const std::vector<int>& toggle : {std::vector<int>{22}, std::vector<int>{0x52 << 8}}) {
+        SCOPED_TRACE(toggle[0]);
+        EditorFixture f({"abc"}, {0, 1}, Mode::local);
+        f.console.keys.push_back(toggle[0]);
+        f.press_words({});
+        EXPECT_EQ(f.ws.editor.insert_mode, 0);
+        EXPECT_EQ(f.take(), status_stream(false, 2, 2));
+        f.press("x");
+        EXPECT_EQ(f.text(0), "axc");
+        f.console.keys.push_back(toggle[0]);
+        f.press_words({});
+        EXPECT_EQ(f.ws.editor.insert_mode, 1);
+        f.take();
+        f.press("y");
+        EXPECT_EQ(f.text(0), "axyc");
+        Screen screen;
+        f.render(screen);
+        EXPECT_EQ(screen.row(1), "Insert : On");
+    }
+}
+
+TEST(Dispatch, MapLocalKey) {
+    struct Case {
+        uint8_t scan;
+        KeyCode result;
+        int16_t line, column, top;  // where the cursor is afterwards
+    };
+    // Start: 100 lines, the cursor on line 30 ("line 30") at column 3, the
+    // window from line 20 (to line 43).
+    const Case cases[] = {
+        {0x47, 0, 30, 0, 20},
+        {0x48, 5, 30, 3, 20},
+        {0x49, 18, 30, 3, 20},
+        {0x4B, 19, 30, 3, 20},
+        {0x4D, 4, 30, 3, 20},
+        {0x4F, 0, 30, 7, 20},
+        {0x50, 24, 30, 3, 20},
+        {0x51, 3, 30, 3, 20},
+        {0x52, 22, 30, 3, 20},
+        {0x53, 26, 30, 3, 20},
+        {0x73, 1, 30, 3, 20},
+        {0x74, 6, 30, 3, 20},
+        {0x75, 0, 43, 3, 20},
+        {0x76, 0, 98, 3, 76},
+        {0x77, 0, 20, 3, 20},
+        {0x84, 0, 0, 3, 0},
+        // Everything else is ESC, which rings the bell in the editor.
+        {0x3B, 27, 30, 3, 20},
+        {0x25, 27, 30, 3, 20},
+        {0x0F, 27, 30, 3, 20},
+        {0x85, 27, 30, 3, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int{c.scan});
+        EditorFixture f(numbered_lines(100), {30, 3, 20}, Mode::local);
+        EXPECT_EQ(map_local_key(f.ws, static_cast<KeyCode>(256 + c.scan)), c.result);
+        EXPECT_EQ(f.ws.editor.current_line, c.line);
+        EXPECT_EQ(f.ws.editor.current_column, c.column);
+        EXPECT_EQ(f.ws.editor.window_top, c.top);
+        EXPECT_EQ(check_message_rules(f.ws), nullptr);
+    }
+}
+
+TEST(Dispatch, LocalKeysInTheMainLoop) {
+    const std::vector<std::string> lines = {"hello world", "second line"};
+    struct Case {
+        const char* name;
+        int word;
+        std::vector<std::string> after;
+        int16_t line, column;
+        std::string stream;
+    };
+    const Case cases[] = {
+        {"Down", 0x50 << 8, lines, 1, 3, "\x1b[1B"},
+        {"Right", 0x4D << 8, lines, 0, 4, "\x1b[1C"},
+        {"Del",
+         0x53 << 8,
+         {"helo world", "second line"},
+         0,
+         3,
+         at(4, 2) + "o world" + ERASE + at(4, 2)},
+        {"Ctrl-Right", 0x74 << 8, lines, 0, 6, at(7, 2)},
+        {"End", 0x4F << 8, lines, 0, 11, at(12, 2)},
+        {"Alt-K is only a bell in local mode", 0x25 << 8, lines, 0, 3, "\a"},
+        {"F1 rings the bell", 0x3B << 8, lines, 0, 3, "\a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f(lines, {0, 3}, Mode::local);
+        EXPECT_EQ(f.press_words({c.word}), KEEP_EDITING);
+        EXPECT_EQ(f.texts(), c.after);
+        EXPECT_EQ(f.ws.editor.current_line, c.line);
+        EXPECT_EQ(f.ws.editor.current_column, c.column);
+        EXPECT_EQ(f.take(), c.stream);
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::test
