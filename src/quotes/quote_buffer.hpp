@@ -13,8 +13,8 @@ constexpr uint8_t MARK_CHAR = 0xFB;  // the check mark of code page 437
 
 struct QuoteBuffer {
     char lines[MAX_QUOTE_LINES][QUOTE_LINE_CAPACITY + 1] = {};  // zero-terminated
-    int16_t quote_count = 0;    // filled slots, in file order
-    uint16_t not_a_reply = 1;   // 0 once MSGTMP opened at start-up
+    int16_t quote_count = 0;                                    // filled slots, in file order
+    uint16_t not_a_reply = 1;                                   // 0 once MSGTMP opened at start-up
 };
 
 struct QuoteView {

@@ -158,7 +158,7 @@ TEST(QuoteWindow, LocalKeysHaveTheirOwnMap) {
         {0x53, 2, 0, true},    // Del
     };
     for (const LocalCase& c : cases) {
-        SCOPED_TRACE(c.scan_code);
+        SCOPED_TRACE(static_cast<int>(c.scan_code));
         ReplySession r({.msgtmp = numbered_quotes(30), .mode = Mode::local});
         r.h.console.type(OPEN);
         r.press_extended(c.scan_code);
