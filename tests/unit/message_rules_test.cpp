@@ -1,0 +1,195 @@
+// Long pseudo-random key sequences (fixed seeds) over messages with wraps,
+// splits, joins, deletes and moves. After every key the message rules hold,
+// and the rendered screen shows exactly the window's lines, the indicator on
+// row 1 and the cursor at the editing position.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "edit_case.hpp"
+#include "screen.hpp"
+
+namespace vorlan::test {
+namespace {
+
+// A small generator of our own, so that a seed gives the same keys with any
+// standard library.
+class Keys {
+  public:
+    explicit Keys(uint32_t seed) : state_(seed) {}
+    uint32_t next(uint32_t n) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return (state_ >> 8) % n;
+    }
+
+    // One key as the caller's terminal sends it.
+    std::string caller_key() {
+        const uint32_t r = next(100);
+        if (r < 4) return burst();
+        if (r < 40)
+            return std::string(
+                1, static_cast<char>("abcdefghijklmnopqrstuvwxyzABCDE,.'-0123"[next(39)]));
+        if (r < 54) return " ";
+        if (r < 59) return "\r";
+        if (r < 65) return "\b";
+        if (r < 68) return "\x1a";  // Ctrl-Z
+        if (r < 70) return "\x19";  // Ctrl-Y
+        if (r < 72) return "\t";
+        if (r < 84) return std::string(1, "\x05\x18\x13\x04\x01\x06"[next(6)]);  // moves
+        if (r < 86) return std::string(1, "\x12\x03"[next(2)]);                  // pages
+        if (r < 87) return "\x16";                                               // Ctrl-V
+        if (r < 92) return std::string("\x11") + "SDEXRCAYsd"[next(10)];
+        if (r < 97) return std::string("\x1b[") + "ABCD"[next(4)];
+        return std::string(1, "\x14\x02\x07\x0f"[next(4)]);  // nothing, or a bell
+    }
+
+    // A local key word: mostly the same keys, and a tenth extended keys.
+    std::vector<int> local_key() {
+        static constexpr uint8_t EXTENDED[] = {0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F,
+                                               0x50, 0x51, 0x52, 0x53, 0x73, 0x74,
+                                               0x75, 0x76, 0x77, 0x84, 0x3B, 0x25};
+        if (next(10) == 0) return {EXTENDED[next(sizeof EXTENDED)] << 8};
+        std::vector<int> words;
+        for (unsigned char c : caller_key()) words.push_back(c);
+        return words;
+    }
+
+  private:
+    // A run of typing long enough to fill a line: words, or now and then
+    // one long word that cannot be wrapped at a blank.
+    std::string burst() {
+        std::string text;
+        const bool one_word = next(4) == 0;
+        const uint32_t n = 30 + next(60);
+        for (uint32_t i = 0; i < n; ++i) {
+            text += (!one_word && next(6) == 0) ? ' ' : static_cast<char>('a' + next(26));
+        }
+        return text;
+    }
+
+    uint32_t state_;
+};
+
+std::vector<std::string> starting_message() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30; ++i) {
+        switch (i % 6) {
+            case 0:
+                lines.push_back("");
+                break;
+            case 1:
+                lines.push_back("short line " + std::to_string(i));
+                break;
+            case 2:
+                lines.push_back(with_blanks(74, {10, 30, 50, 70}, 'w'));
+                break;
+            case 3:
+                lines.push_back(std::string(77, 'x'));
+                break;  // cannot be wrapped at a blank
+            case 4:
+                lines.push_back(with_blanks(79, {5, 40, 78}, 'q'));
+                break;
+            default:
+                lines.push_back("  indented,  with  double  blanks  ");
+                break;
+        }
+    }
+    return lines;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The screen must show what the records say.
+::testing::AssertionResult screen_matches(const Screen& screen, const EditorFixture& f) {
+    const EditorState& e = f.ws.editor;
+    const std::string indicator = e.insert_mode ? "Insert : On" : "Insert : Off";
+    if (screen.row(1) != indicator)
+        return ::testing::AssertionFailure() << "row 1: " << screen.row(1);
+    for (int r = 0; r <= WINDOW_SPAN; ++r) {
+        const int index = e.window_top + r;
+        const std::string expected =
+            index < f.ws.line_count() ? trimmed(f.text(static_cast<int16_t>(index))) : "";
+        if (screen.row(r + 2) != expected) {
+            return ::testing::AssertionFailure()
+                   << "row " << r + 2 << " shows \"" << screen.row(r + 2) << "\", line " << index
+                   << " is \"" << expected << "\"\n"
+                   << screen.dump();
+        }
+    }
+    if (screen.cursor_row() != e.current_line - e.window_top + 2 ||
+        screen.cursor_column() != e.current_column + 1) {
+        return ::testing::AssertionFailure()
+               << "cursor at column " << screen.cursor_column() << ", row " << screen.cursor_row()
+               << "; editing position column " << e.current_column + 1 << ", row "
+               << e.current_line - e.window_top + 2;
+    }
+    if (f.term.state.foreground != 6) return ::testing::AssertionFailure() << "colour is not 36";
+    return ::testing::AssertionSuccess();
+}
+
+struct KeyRun {
+    const char* name;
+    uint32_t seed;
+    int keys;
+    std::vector<std::string> message;
+    int32_t allocations = -1;  // line records that may still be allocated
+    Mode mode = Mode::remote;
+};
+
+void PrintTo(const KeyRun& run, std::ostream* os) {
+    *os << run.name << ", seed " << run.seed;
+}
+
+void run_sequence(const KeyRun& run) {
+    SCOPED_TRACE(run.name);
+    EditorFixture f(run.message, {0, 0}, run.mode);
+    f.ws.table.allocations_left = run.allocations;
+    Keys keys(run.seed);
+    for (int i = 0; i < run.keys; ++i) {
+        if (run.mode == Mode::remote) {
+            f.line.type(keys.caller_key());
+        } else {
+            for (int word : keys.local_key()) f.console.keys.push_back(word);
+        }
+    }
+    Screen screen;
+    f.render(screen);
+    f.take();
+    int handled = 0;
+    try {
+        while (!f.line.input.empty() || !f.console.keys.empty()) {
+            ASSERT_EQ(handle_key(f.session), KEEP_EDITING);
+            ++handled;
+            const char* broken = check_message_rules(f.ws);
+            ASSERT_EQ(broken, nullptr) << broken << " after key " << handled;
+            screen.feed(f.take());
+            ASSERT_TRUE(screen_matches(screen, f)) << "after key " << handled;
+        }
+    } catch (const ScriptEnded&) {
+        // An error's key wait found the script at its end.
+    }
+    EXPECT_GT(handled, run.keys / 2);
+}
+
+class MessageRules : public ::testing::TestWithParam<KeyRun> {};
+
+TEST_P(MessageRules, HoldAfterEveryKeyAndTheScreenShowsThem) {
+    run_sequence(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, MessageRules,
+    ::testing::Values(KeyRun{"varied", 1, 2500, starting_message()}, KeyRun{"empty", 2, 2500, {""}},
+                      KeyRun{"another_seed", 3, 2000, starting_message()},
+                      KeyRun{"near_the_line_limit", 4, 1500, numbered_lines(MAX_LINES - 3)},
+                      KeyRun{"memory_running_out", 5, 1500, starting_message(), 40},
+                      KeyRun{"local_keyboard", 6, 2500, starting_message(), -1, Mode::local}),
+    [](const ::testing::TestParamInfo<KeyRun>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vorlan::test
