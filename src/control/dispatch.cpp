@@ -6,6 +6,7 @@
 #include "editor/search.hpp"
 #include "files/help.hpp"
 #include "files/message_file.hpp"
+#include "files/sysop.hpp"
 #include "quotes/quote_window.hpp"
 #include "ui/status_line.hpp"
 
@@ -64,6 +65,14 @@ CommandResult help(Session& s) {
         show_error(s.ws, "Sysop Error : Unable to find Help files.  Please notify Sysop.");
         show_notice(s.ws, "Ctrl-K D to save.  Ctrl-K A to abort.");
     }
+    return KEEP_EDITING;
+}
+
+// Import and export answer only after the sysop password; before it they
+// do nothing at all, not even ring the bell.
+template <void (*Command)(Workspace&)>
+CommandResult sysop_only(Session& s) {
+    if (s.term.settings.sysop_access != 0) Command(s.ws);
     return KEEP_EDITING;
 }
 
@@ -127,9 +136,9 @@ constexpr SecondKey K_KEYS[] = {
     {'/', "Ctrl-K /: help", help},
     {'A', "Ctrl-K A: abandon the message", abandon},
     {'D', "Ctrl-K D: save the message", save},
-    {'E', "Ctrl-K E: export (sysop)", nullptr},
-    {'I', "Ctrl-K I: import (sysop)", nullptr},
-    {'P', "Ctrl-K P: sysop password", nullptr},
+    {'E', "Ctrl-K E: export (sysop)", sysop_only<export_file>},
+    {'I', "Ctrl-K I: import (sysop)", sysop_only<import_file>},
+    {'P', "Ctrl-K P: sysop password", run<sysop_login>},
     {'Q', "Ctrl-K Q: quote window", open_quotes},
 };
 
