@@ -36,7 +36,9 @@ inline void run_case(const EditCase& c) {
     EXPECT_EQ(f.ws.editor.window_top, c.top);
     const char* broken = check_message_rules(f.ws);
     EXPECT_EQ(broken, nullptr) << broken;
-    if (c.stream) EXPECT_EQ(f.take(), *c.stream);
+    if (c.stream) {
+        EXPECT_EQ(f.take(), *c.stream);
+    }
     for (size_t i = 0; i < c.soft_breaks.size(); ++i) {
         EXPECT_EQ(f.ws.line(static_cast<int16_t>(i)).soft_break, c.soft_breaks[i]) << "line " << i;
     }

@@ -44,9 +44,9 @@ class EditorFixture : public Harness {
         cs.idle_allowed = 180;
         cs.call_start = clock.seconds;
         for (const std::string& text : lines) {
-            auto line = std::make_unique<MessageLine>();
-            set_text(*line, text);
-            ws.table.lines[ws.table.line_count++] = std::move(line);
+            auto record = std::make_unique<MessageLine>();
+            set_text(*record, text);
+            ws.table.lines[ws.table.line_count++] = std::move(record);
         }
         ws.editor.current_line = at.line;
         ws.editor.current_column = at.column;

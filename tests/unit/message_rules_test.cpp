@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyRun{"near_the_line_limit", 4, 1500, numbered_lines(MAX_LINES - 3)},
                       KeyRun{"memory_running_out", 5, 1500, starting_message(), 40},
                       KeyRun{"local_keyboard", 6, 2500, starting_message(), -1, Mode::local}),
-    [](const ::testing::TestParamInfo<KeyRun>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KeyRun>& run) { return std::string(run.param.name); });
 
 }  // namespace
 }  // namespace vorlan::test
