@@ -17,11 +17,7 @@ int page_help_file(Workspace& ws, const char* name) {
     Terminal& t = ws.term;
     std::unique_ptr<platform::TextStream> file = t.backends().files.open_read(name);
     if (!file) return 0;
-    t.clear_screen();
-    // Terminals of the xterm kind take the form feed of the clear as a line
-    // feed and leave the cursor where it is after ESC [ 2 J; the text must
-    // start at the top all the same.
-    t.goto_xy(1, 1);
+    t.clear_screen();  // the caller's ANSI terminal homes the cursor on ESC [ 2 J
     // The stream gives -1 at the end of the file, at a 1Ah and after a read
     // error alike: a help file that cannot be read to its end is shown up to
     // where reading stopped, and the prompt and the repaint follow as usual.

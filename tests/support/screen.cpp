@@ -17,8 +17,33 @@ Screen::Screen() : vt_(vterm_new(25, 80)), screen_(nullptr) {
 
 Screen::~Screen() { vterm_free(vt_); }
 
-void Screen::feed(const std::string& bytes) {
-    // libvterm treats a form feed as a line feed; the ESC [ 2 J behind it clears.
+void Screen::feed(const std::string& raw) {
+    // The caller's ANSI terminal clears the screen and homes the cursor on a
+    // form feed and on ESC [ 2 J; libvterm takes a form feed as a line feed
+    // and leaves the cursor where it is on ESC [ 2 J, so both are given to it
+    // as ESC [ 2 J ESC [ H. sequence_ carries a sequence split between feeds.
+    std::string bytes;
+    bytes.reserve(raw.size() + 8);
+    for (const char c : raw) {
+        if (!sequence_.empty()) {
+            sequence_.push_back(c);
+            const bool done = sequence_.size() > 2 && c >= 0x40 && c <= 0x7E;
+            if (sequence_.size() == 2 && c != '[') {
+                bytes += sequence_;
+                sequence_.clear();
+            } else if (done) {
+                bytes += sequence_;
+                if (sequence_ == "\x1b[2J") bytes += "\x1b[H";
+                sequence_.clear();
+            }
+        } else if (c == '\x1b') {
+            sequence_.push_back(c);
+        } else if (c == '\f') {
+            bytes += "\x1b[2J\x1b[H";
+        } else {
+            bytes.push_back(c);
+        }
+    }
     std::string utf8;
     utf8.reserve(bytes.size() * 2);
     for (const unsigned char b : bytes) {
@@ -45,6 +70,10 @@ Cell Screen::cell(int column, int row) const {
     out.ch = c.chars[0] >= 0xE080 && c.chars[0] <= 0xE09F ? c.chars[0] - 0xE000 : c.chars[0];
     if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) out.foreground = c.fg.indexed.idx;
     out.bold = c.attrs.bold != 0;
+    if (VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) out.background = c.bg.indexed.idx;
+    out.underline = c.attrs.underline != 0;
+    out.blink = c.attrs.blink != 0;
+    out.reverse = c.attrs.reverse != 0;
     return out;
 }
 

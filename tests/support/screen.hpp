@@ -1,6 +1,7 @@
 // The caller's 80 x 25 screen, rendered by libvterm from the bytes the
 // program sent. Bytes 80h to FFh are taken as code page 437 and shown by
-// their byte value (the check mark FBh reads back as 0xFB).
+// their byte value (the check mark FBh reads back as 0xFB). Like a BBS
+// caller's ANSI terminal, it clears and homes on a form feed and on ESC [ 2 J.
 #pragma once
 
 #include <string>
@@ -14,6 +15,8 @@ struct Cell {
     unsigned ch = 0;       // the byte shown, 0 for an empty cell
     int foreground = -1;   // ANSI colour index 0 to 7, -1 for the default
     bool bold = false;
+    int background = -1;   // as foreground
+    bool underline = false, blink = false, reverse = false;  // libvterm shows no conceal
 };
 
 class Screen {
@@ -33,6 +36,7 @@ public:
     std::string dump() const;
 
 private:
+    std::string sequence_;  // an escape sequence not yet complete
     VTerm* vt_;
     VTermScreen* screen_;
 };

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* CTRL_K_HELP = "\x0b?";
 constexpr const char* CLEAR =
-    "\f\x1b[2J\x1b[1;1H";  // the clear, then home for xterm-like terminals
+    "\f\x1b[2J";  // the clear
 constexpr const char* PROMPT = "\nPress any key to return ... ";
 
 struct HelpStreamCase {
