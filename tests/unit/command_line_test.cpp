@@ -192,6 +192,53 @@ TEST(CommandLine, MinutesDecideWhenTheFirstEmptyWaitEnds) {
     }
 }
 
+TEST(ExitCodes, LineThatCannotBeOpened) {
+    Harness h;
+    h.line.usable = false;
+    EXPECT_EQ(run_with(h, {"1", "2400", "45", "180"}), 1);
+    EXPECT_EQ(h.diagnostics.output, "\n\aExternal communications FOSSIL driver not responding!");
+    EXPECT_EQ(h.line.output, "");  // not even the banner
+    EXPECT_EQ(h.console.output, "");
+    EXPECT_EQ(h.line.rate, 0u);
+}
+
+TEST(ExitCodes, LimitsEndAnEditingSessionWithCode2) {
+    {
+        SCOPED_TRACE("carrier gone: the waiting keys are still taken, then the call ends");
+        Harness h;
+        h.line.has_carrier = false;
+        h.line.type("xabc");
+        EXPECT_EQ(run_with(h, {"1", "2400", "45", "180"}), 2);
+        EXPECT_EQ(std::string(h.session.ws.line(0).text), "abc");
+    }
+    {
+        SCOPED_TRACE("180 s without a key");
+        Harness h;
+        h.waiter.run_out_the_clock = true;
+        h.line.later.push_back({1100, 'x'});
+        h.line.later.push_back({1200, 'a'});
+        EXPECT_EQ(run_with(h, {"1", "2400", "45", "180"}), 2);
+        EXPECT_EQ(h.clock.seconds, 1381);
+        EXPECT_EQ(std::string(h.session.ws.line(0).text), "a");
+    }
+    {
+        SCOPED_TRACE("the call's 2 minutes, counted from the start");
+        Harness h;
+        h.waiter.run_out_the_clock = true;
+        h.line.later.push_back({1100, 'x'});
+        EXPECT_EQ(run_with(h, {"1", "2400", "2", "180"}), 2);
+        EXPECT_EQ(h.clock.seconds, 1121);
+    }
+    {
+        SCOPED_TRACE("Alt-K on the sysop's keyboard");
+        Harness h;
+        h.line.type("xab");
+        h.console.keys.push_back(0x25 << 8);
+        EXPECT_EQ(run_with(h, {"1", "2400", "45", "180"}), 2);
+        EXPECT_EQ(std::string(h.session.ws.line(0).text), "ab");
+    }
+}
+
 const std::string PRESS_ANY_KEY = "Press CTRL-K ? for Help, Press any key ...\n\r";
 
 std::string editing_screen_stream() {
