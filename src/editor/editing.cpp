@@ -120,7 +120,6 @@ void type_char(Workspace& ws, uint8_t c) {
                                          : static_cast<int16_t>(col >= n ? col + 1 : n);
     if (result > LINE_CAPACITY) {
         ws.term.put_char(7);  // the line is full and could not be wrapped
-        put_cursor_back(ws);
         return;
     }
     e.current_column = col;

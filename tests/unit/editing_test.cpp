@@ -118,7 +118,7 @@ TEST(Typing, InsertAndOverwrite) {
          0,
          10,
          0,
-         "\a" + at(11, 2)},
+         "\a"},
         {"overwriting in that line is fine",
          {full_ending_in_blank},
          over(0, 10),
@@ -252,7 +252,7 @@ TEST(Typing, RefusedWrapKeepsTheText) {
               0,
               79,
               0,
-              error_at(too_large, 80, 2) + "\a" + at(80, 2)});
+              error_at(too_large, 80, 2) + "\a"});
 
     EditorFixture f({line75}, {0, 75});
     f.ws.table.allocations_left = 0;
