@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/cp437.hpp"
 #include "platform/monotonic.hpp"
@@ -27,9 +29,30 @@ constexpr size_t DRAIN_AT = 4096;
 constexpr char SET_REGION[] = "\033[1;25r";
 constexpr char RESET_REGION[] = "\0337\033[r\0338";  // the cursor stays where it is
 
-// The locale the user's environment asks for, without changing the
-// process's own.
+// The character set of the locale the environment asks for, without
+// changing the process's own locale. A statically linked program cannot
+// always load the locale's data, so the name (LC_ALL, LC_CTYPE, LANG) is
+// read as well: "xx_YY.UTF-8" says it.
+bool names_utf8(const char* name) {
+    if (name == nullptr) return false;
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr) return false;
+    std::string codeset(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    return ::strcasecmp(codeset.c_str(), "UTF-8") == 0 ||
+           ::strcasecmp(codeset.c_str(), "utf8") == 0;
+}
+
 bool locale_is_utf8() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    }
+    if (names_utf8(name)) return true;
     locale_t loc = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
     if (loc == static_cast<locale_t>(nullptr)) return false;
     const char* codeset = ::nl_langinfo_l(CODESET, loc);
@@ -215,12 +238,13 @@ bool LinuxConsole::after_poll(const pollfd* fds) {
     return event;
 }
 
+void LinuxConsole::end_scroll_region() {
+    if (!region_set_) return;
+    push(RESET_REGION);
+    region_set_ = false;
+}
+
 void LinuxConsole::restore() {
-    if (region_set_) {
-        queue_.push(RESET_REGION);
-        drain();
-        region_set_ = false;
-    }
     if (tty_fd_ >= 0) {
         ::tcsetattr(tty_fd_, TCSANOW, &saved_);
         signals::unguard(CONSOLE_SLOT);

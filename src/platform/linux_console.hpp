@@ -50,8 +50,9 @@ class LinuxConsole : public Console {
     bool output_waiting() const { return !queue_.empty(); }
     int out_fd() const { return channel_.out_fd(); }
     void drain();
-    // At exit: scrolling region reset, modes back (after the caller has
-    // drained the output).
+    // At exit: the scrolling region is reset (queued like any output), then,
+    // once the caller has drained the output, the modes go back.
+    void end_scroll_region();
     void restore();
 
   private:

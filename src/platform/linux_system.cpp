@@ -144,10 +144,9 @@ void ProcessExit::flush(bool line, int64_t until) {
 
 void ProcessExit::end(int code) {
     const int64_t start = monotonic_ms();
-    console_.before_sleep();
+    console_.end_scroll_region();
     flush(false, start + CONSOLE_FLUSH_MS);
     console_.restore();
-    flush(false, start + CONSOLE_FLUSH_MS);
     if (line_.is_open()) {
         // Nobody reads a line whose carrier has gone: leave at once.
         if (line_.carrier()) {

@@ -1,0 +1,220 @@
+// The caller's line as VORLAN_PORT1 names it: standard input and output, an
+// inherited descriptor, a tty device; raw modes, the exact byte stream, a
+// transmit queue that never blocks, and lines that cannot be opened.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "child.hpp"
+#include "screen.hpp"
+
+namespace vorlan::test {
+namespace {
+
+constexpr const char* STREAM_START = "\r\n\rVORLAN v2.00";
+constexpr const char* PROMPT = "Press any key ...";
+constexpr const char* ABANDON =
+    "\x0b"
+    "ay";  // Ctrl-K A, then yes
+constexpr const char* DRIVER_ABSENT = "\n\aExternal communications FOSSIL driver not responding!";
+
+void expect_raw_line(const termios& t, speed_t speed) {
+    EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL), static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(cfgetospeed(&t), speed);
+}
+
+std::string rendered_row(const std::string& stream, int row) {
+    Screen screen;
+    screen.feed(stream);
+    return screen.row(row);
+}
+
+// Writes all of `bytes` to fd, failing the test if the far end stops
+// taking them for TIMEOUT_MS.
+void write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        pollfd p{fd, POLLOUT, 0};
+        ASSERT_EQ(::poll(&p, 1, TIMEOUT_MS), 1) << "the program stopped reading its line";
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+}
+
+TEST(RemoteLine, StdioTtyIsRawWhileTheCallLastsAndGetsItsModesBack) {
+    ChildSpec spec;
+    spec.args = {"1", "2400", "10", "300"};
+    Child child(spec);
+    const termios before = child.terminal().modes();
+    ASSERT_TRUE(child.wait_for(PROMPT)) << child.output();
+    EXPECT_EQ(child.output().rfind(STREAM_START, 0), 0u) << child.output();
+    expect_raw_line(child.terminal().modes(), B2400);
+
+    // Keys a cooked tty would eat: Ctrl-S moves left, Ctrl-Q is a prefix, Ctrl-C pages.
+    child.type("x");
+    child.type(
+        "ac\x13\x13"
+        "b\x04\x04"
+        "d");
+    ASSERT_TRUE(child.wait_until([&] { return rendered_row(child.output(), 2) == "bacd"; }))
+        << rendered_row(child.output(), 2);
+    child.type(ABANDON);
+    EXPECT_EQ(child.wait_exit(), 1);
+    const termios after = child.terminal().modes();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(child.errors(), "");
+}
+
+TEST(RemoteLine, InheritedSocketCarriesTheCallUntilThePeerHangsUp) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ChildSpec spec;
+    spec.args = {"1", "9600", "10", "300"};
+    spec.env = {{"VORLAN_PORT1", "fd:3"}};
+    spec.fds = {{3, pair[1]}};
+    Child child(spec);
+    ::close(pair[1]);
+    std::string stream;
+    ASSERT_TRUE(Child::wait_for_on(pair[0], stream, PROMPT)) << stream;
+    EXPECT_EQ(stream.rfind(STREAM_START, 0), 0u);
+    write_all(pair[0], "xHello");
+    ASSERT_TRUE(Child::wait_for_on(pair[0], stream, "o\x1b[K"));
+    EXPECT_EQ(rendered_row(stream, 2), "Hello");
+    EXPECT_EQ(child.output(), "");  // nothing on the terminal: the call is on the socket
+    ::close(pair[0]);
+    EXPECT_EQ(child.wait_exit(), 2);
+}
+
+TEST(RemoteLine, TransmitQueueNeverBlocksTheEditor) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const int small = 4096;
+    ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ChildSpec spec;
+    spec.args = {"1", "2400", "10", "300"};
+    spec.env = {{"VORLAN_PORT1", "fd:3"}};
+    spec.fds = {{3, pair[1]}};
+    Child child(spec);
+    ::close(pair[1]);
+    // A long message typed while nobody reads the line: the editor's output
+    // (some 20 KiB) overflows the socket, and the editor must still take
+    // every key and come back to its key wait instead of blocking in a write.
+    std::string keys = "x";
+    for (int line = 0; line < 20; ++line)
+        keys += "line " + std::to_string(line) + " of a message typed in a hurry\r";
+    keys += "the end";
+    write_all(pair[0], keys);
+    bool waiting = false;
+    for (int tries = 0; tries < TIMEOUT_MS / 200 && !waiting; ++tries) {
+        ::usleep(200 * 1000);
+        waiting = child.sleeping_in_poll();
+        if (waiting) {
+            ::usleep(200 * 1000);  // and still there: not a moment before the keys came
+            waiting = child.sleeping_in_poll();
+        }
+    }
+    EXPECT_TRUE(waiting) << "the editor did not get back to its key wait";
+    // Nothing was lost meanwhile.
+    std::string stream;
+    for (int tries = 0; tries < TIMEOUT_MS / 100 && rendered_row(stream, 22) != "the end"; ++tries)
+        Child::wait_for_on(pair[0], stream, "\x01 not sent", 100);
+    EXPECT_GT(stream.size(), 16384u);
+    Screen screen;
+    screen.feed(stream);
+    EXPECT_EQ(screen.row(21), "line 19 of a message typed in a hurry") << screen.dump();
+    EXPECT_EQ(screen.row(22), "the end") << screen.dump();
+    write_all(pair[0], ABANDON);
+    EXPECT_EQ(child.wait_exit(), 1);
+    ::close(pair[0]);
+}
+
+TEST(RemoteLine, TtyDeviceIsOpenedRawAndItsHangUpEndsTheCall) {
+    Pty line;
+    ChildSpec spec;
+    spec.args = {"1", "38400", "10", "300"};
+    spec.env = {{"VORLAN_PORT1", line.slave_path}};
+    Child child(spec);
+    std::string stream;
+    ASSERT_TRUE(Child::wait_for_on(line.master, stream, PROMPT)) << stream;
+    EXPECT_EQ(stream.rfind(STREAM_START, 0), 0u);
+    expect_raw_line(line.modes(), B38400);
+    EXPECT_NE(line.modes().c_cflag & CLOCAL, 0u);  // a pty has no modem lines
+    ASSERT_EQ(::write(line.master, "x", 1), 1);
+    ASSERT_TRUE(Child::wait_for_on(line.master, stream, "Insert : On"));
+    line.close_master();
+    ::close(line.slave);
+    line.slave = -1;
+    EXPECT_EQ(child.wait_exit(), 2);
+}
+
+TEST(RemoteLine, RateOutsideTheTableIsPassedOnToTheTty) {
+    Pty line;
+    ChildSpec spec;
+    spec.args = {"1", "57600", "10", "300"};
+    spec.env = {{"VORLAN_PORT1", line.slave_path}};
+    Child child(spec);
+    std::string stream;
+    ASSERT_TRUE(Child::wait_for_on(line.master, stream, PROMPT)) << stream;
+    const termios modes = line.modes();
+    EXPECT_EQ(cfgetospeed(&modes), static_cast<speed_t>(B57600));
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.wait_exit(), 2);
+}
+
+TEST(RemoteLine, LineThatCannotBeUsedEndsWithTheDriverMessage) {
+    const char* values[] = {"/nonexistent", "fd:99", "fd:x", "stdio,bogus"};
+    for (const char* value : values) {
+        ChildSpec spec;
+        spec.args = {"1", "2400", "10", "300"};
+        spec.env = {{"VORLAN_PORT1", value}};
+        Child child(spec);
+        EXPECT_EQ(child.wait_exit(), 1) << value;
+        EXPECT_EQ(child.errors(), DRIVER_ABSENT) << value;
+        EXPECT_EQ(child.output(), "") << value;
+    }
+}
+
+TEST(RemoteLine, PortNumberPicksItsVariable) {
+    Pty line;
+    ChildSpec spec;
+    spec.args = {"2", "2400", "10", "300"};
+    spec.env = {{"VORLAN_PORT1", "/nonexistent"}, {"VORLAN_PORT2", line.slave_path}};
+    Child child(spec);
+    std::string stream;
+    EXPECT_TRUE(Child::wait_for_on(line.master, stream, PROMPT)) << stream;
+    child.signal(SIGHUP);
+    EXPECT_EQ(child.wait_exit(), 2);
+}
+
+TEST(RemoteLine, SysopConsoleMirrorsTheCallAndAltKEndsIt) {
+    Pty console;
+    const termios before = console.modes();
+    ChildSpec spec;
+    spec.args = {"-S", "1", "2400", "10", "300"};
+    spec.env = {{"VORLAN_CONSOLE", console.slave_path}};
+    Child child(spec);
+    std::string shown;
+    ASSERT_TRUE(Child::wait_for_on(console.master, shown, PROMPT)) << shown;
+    ASSERT_TRUE(child.wait_for(PROMPT));
+    EXPECT_EQ(console.modes().c_lflag & (ECHO | ICANON), 0u);
+    child.type("xhi");
+    ASSERT_TRUE(Child::wait_for_on(console.master, shown, "Insert : On"));
+    // Other keys on the console are dropped; Alt-K (ESC k) ends the call.
+    ASSERT_EQ(::write(console.master, "zz\x1bk", 4), 4);
+    EXPECT_EQ(child.wait_exit(), 2);
+    EXPECT_EQ(rendered_row(child.output(), 2), "hi");
+    EXPECT_EQ(console.modes().c_lflag, before.c_lflag);
+}
+
+}  // namespace
+}  // namespace vorlan::test
