@@ -148,7 +148,7 @@ void LinuxConsole::write(uint8_t byte) {
         region_wanted_ = false;
         region_set_ = true;
         push(SET_REGION);
-        if (tty_fd_ >= 0) signals::guard_scroll_region(CONSOLE_SLOT, true);
+        if (tty_fd_ >= 0) signals::guard_scroll_region(CONSOLE_SLOT, true, channel_.original_out());
     }
     char bytes[4];
     size_t n = 1;

@@ -11,7 +11,7 @@
 namespace vorlan::platform {
 
 class LinuxSystem {
-public:
+  public:
     virtual ~LinuxSystem() = default;
     virtual Backends& backends() = 0;
 

@@ -15,7 +15,8 @@ namespace {
 struct Guard {
     volatile sig_atomic_t armed = 0;
     volatile sig_atomic_t scroll_region = 0;
-    int fd = -1;
+    int fd = -1;      // the tty whose modes go back
+    int out_fd = -1;  // where the scrolling region is reset
     termios saved{};
 };
 
@@ -36,8 +37,8 @@ void restore_terminals() {
     static const char RESET_REGION[] = "\0337\033[r\0338";  // cursor saved around it
     for (Guard& g : state.guards) {
         if (!g.armed) continue;
-        if (g.scroll_region) {
-            ssize_t ignored = ::write(g.fd, RESET_REGION, sizeof RESET_REGION - 1);
+        if (g.scroll_region && g.out_fd >= 0) {
+            ssize_t ignored = ::write(g.out_fd, RESET_REGION, sizeof RESET_REGION - 1);
             (void)ignored;
         }
         ::tcsetattr(g.fd, TCSANOW, &g.saved);
@@ -123,7 +124,8 @@ void guard(int slot, int fd, const termios& saved) {
     g.armed = 1;
 }
 
-void guard_scroll_region(int slot, bool set) {
+void guard_scroll_region(int slot, bool set, int out_fd) {
+    state.guards[slot].out_fd = out_fd;
     state.guards[slot].scroll_region = set ? 1 : 0;
 }
 

@@ -24,7 +24,8 @@ void reset();
 // the console, two for the stdio line (input and output).
 constexpr int GUARD_SLOTS = 3;
 void guard(int slot, int fd, const termios& saved);
-void guard_scroll_region(int slot, bool set);  // ESC [ r first, cursor kept
+// The region is reset (ESC [ r, the cursor kept) on out_fd first.
+void guard_scroll_region(int slot, bool set, int out_fd);
 void unguard(int slot);
 
 }  // namespace vorlan::platform::signals

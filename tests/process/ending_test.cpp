@@ -84,7 +84,9 @@ TEST(Ending, InactivityAllowanceEndsTheWait) {
 
 TEST(Ending, FatalSignalRestoresTheTerminalFirst) {
     for (int sig : {SIGABRT, SIGQUIT}) {
-        Child child(run("0"));
+        ChildSpec spec = run("0");
+        spec.rows = 30;  // so that there is a scrolling region to reset as well
+        Child child(spec);
         const termios before = child.terminal().modes();
         ASSERT_TRUE(child.wait_for(PROMPT));
         child.type("x");
@@ -93,6 +95,13 @@ TEST(Ending, FatalSignalRestoresTheTerminalFirst) {
         child.signal(sig);
         EXPECT_EQ(child.wait_exit(), -sig) << strsignal(sig);
         EXPECT_TRUE(same_modes(before, child.terminal().modes())) << strsignal(sig);
+        const std::string& out = child.output();
+        ASSERT_GE(out.size(), 7u);
+        EXPECT_EQ(out.substr(out.size() - 7),
+                  "\x1b"
+                  "7\x1b[r\x1b"
+                  "8")
+            << strsignal(sig);
     }
 }
 
