@@ -113,13 +113,7 @@ void LinuxConsole::start(bool remote) {
     if (!channel_.has_input()) keyboard_lost_ = true;
     utf8_ = locale_is_utf8();
     decoder_ = KeyDecoder(utf8_);
-    if (channel_.has_input() && ::tcgetattr(channel_.original_in(), &saved_) == 0) {
-        tty_fd_ = channel_.original_in();
-        termios raw = saved_;
-        make_raw(raw);
-        ::tcsetattr(tty_fd_, TCSANOW, &raw);
-        signals::guard(CONSOLE_SLOT, tty_fd_, saved_);
-    }
+    // The warning goes out while the terminal still turns LF into CR LF.
     winsize size{};
     if (channel_.has_output() && ::ioctl(channel_.original_out(), TIOCGWINSZ, &size) == 0 &&
         size.ws_row > 0 && size.ws_col > 0) {
@@ -132,6 +126,13 @@ void LinuxConsole::start(bool remote) {
             diagnostics_.write(text);
         }
         region_wanted_ = size.ws_row > 25;
+    }
+    if (channel_.has_input() && ::tcgetattr(channel_.original_in(), &saved_) == 0) {
+        tty_fd_ = channel_.original_in();
+        termios raw = saved_;
+        make_raw(raw);
+        ::tcsetattr(tty_fd_, TCSANOW, &raw);
+        signals::guard(CONSOLE_SLOT, tty_fd_, saved_);
     }
 }
 
