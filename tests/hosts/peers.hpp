@@ -1,0 +1,157 @@
+// Real peers for the built program: processes started with a clean
+// environment, a private tmux server driven with send-keys and read with
+// capture-pane, pseudo-terminal pairs, loopback sockets and a scratch
+// directory. Every wait has a timeout, so a fault shows as a failed check,
+// never as a hung test; a tool that cannot be found fails the test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorlan::peers {
+
+constexpr int TIMEOUT_MS = 15000;
+
+// The environment every process starts from: PATH, HOME, LC_ALL=C, and the
+// sanitizer options of the test's own environment.
+std::vector<std::string> base_environment(const std::string& home);
+// Sets name=value in env, replacing an earlier value.
+void set_env(std::vector<std::string>& env, const std::string& name, const std::string& value);
+
+struct Spawn {
+    std::vector<std::string> argv;  // argv[0] is the path run
+    std::vector<std::string> env;
+    std::string cwd;
+    int in = -1, out = -1, err = -1;       // the child's 0, 1 and 2; -1: /dev/null
+    std::vector<std::pair<int, int>> fds;  // child fd <- parent fd
+    bool controlling_tty = false;          // a session of its own with `in` as its terminal
+};
+pid_t spawn(const Spawn& spec);
+
+// The exit code, -(signal) when killed by one, or -1000 when the process
+// did not end within timeout_ms (it is then killed).
+int wait_exit(pid_t pid, int timeout_ms = TIMEOUT_MS);
+
+// Runs a tool to its end; its standard output and error go into *output.
+int run_tool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             std::string* output = nullptr);
+
+// Polls `done` every 20 ms until it holds or timeout_ms passes.
+bool eventually(const std::function<bool()>& done, int timeout_ms = TIMEOUT_MS);
+
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;  // "<none>" when missing
+    bool exists(const std::string& name) const;
+    void make_dir(const std::string& name) const;
+
+    std::string path;
+};
+
+// A file's size and modification time, as a host that tests them sees them.
+struct FileStamp {
+    bool exists = false;
+    off_t size = 0;
+    timespec mtime{};
+    bool operator==(const FileStamp& o) const;
+};
+FileStamp stamp(const std::string& path);
+// Sets the modification time an hour back, as when the host wrote it before.
+void age(const std::string& path);
+
+// A pseudo-terminal pair.
+struct PtyPair {
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+    void close_master();
+    void close_slave();
+    // Appends what the master has to read within timeout_ms until `text` is in
+    // `into`; false on timeout.
+    bool read_until(std::string& into, const std::string& text, int timeout_ms = TIMEOUT_MS);
+    void write(const std::string& bytes);
+
+    int master = -1;
+    int slave = -1;
+    std::string slave_path;
+};
+
+// A connected pair of stream sockets: ours and the child's.
+struct SocketPair {
+    SocketPair();
+    ~SocketPair();
+    SocketPair(const SocketPair&) = delete;
+    SocketPair& operator=(const SocketPair&) = delete;
+    void close_ours();
+    void close_theirs();
+    bool read_until(std::string& into, const std::string& text, int timeout_ms = TIMEOUT_MS);
+    void write(const std::string& bytes);
+
+    int ours = -1;
+    int theirs = -1;
+};
+
+// A TCP listener on 127.0.0.1 at a port of the kernel's choosing.
+class Listener {
+  public:
+    Listener();
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    // The accepted connection, or -1 after timeout_ms.
+    int accept_one(int timeout_ms = TIMEOUT_MS);
+    int port = 0;
+
+  private:
+    int fd_ = -1;
+};
+
+// A tmux server of our own (tmux -L), 80 x 25, no status line, one pane.
+class Tmux {
+  public:
+    // tmux: the tool's path as the build found it ("" or *-NOTFOUND: missing).
+    Tmux(const std::string& tmux, const std::string& dir);
+    ~Tmux();  // ends the server
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    // Starts the pane running `command` through sh in `cwd`, with `env`.
+    bool start(const std::string& command, const std::string& cwd,
+               const std::vector<std::string>& env);
+    void keys(const std::vector<std::string>& names);  // send-keys, by key name
+    void text(const std::string& literal);             // send-keys -l
+    std::vector<std::string> screen();                 // capture-pane: 25 rows
+    std::string dump();                                // the rows joined, for messages
+    // Waits until some row contains `text`.
+    bool wait_for(const std::string& text, int timeout_ms = TIMEOUT_MS);
+    // Row 1 to 25 of the last capture, trailing blanks removed.
+    std::string row(int n);
+
+  private:
+    int tmux(const std::vector<std::string>& args, std::string* output = nullptr);
+
+    std::string tool_;
+    std::string socket_;
+    std::string config_;
+    std::vector<std::string> env_;
+    std::vector<std::string> last_;
+    bool started_ = false;
+};
+
+// A tool the build looked for; fails the running test when it was not found.
+bool have_tool(const std::string& path, const char* name);
+
+}  // namespace vorlan::peers
