@@ -151,11 +151,27 @@ void LinuxConsole::write(uint8_t byte) {
         push(SET_REGION);
         if (tty_fd_ >= 0) signals::guard_scroll_region(CONSOLE_SLOT, true, channel_.original_out());
     }
+    // A PC screen clears and homes on a form feed and on ESC [ 2 J; a
+    // terminal of the xterm kind takes the form feed as a line feed and
+    // leaves the cursor where it was, so both get the home move added.
+    static constexpr char CLEAR[] = "\x1b[2J";
+    if (byte == '\f') {
+        clear_matched_ = 0;
+        push("\x1b[2J\x1b[H");
+        return;
+    }
+    clear_matched_ = byte == static_cast<uint8_t>(CLEAR[clear_matched_]) ? clear_matched_ + 1
+                     : byte == 0x1B                                     ? 1
+                                                                        : 0;
     char bytes[4];
     size_t n = 1;
     bytes[0] = static_cast<char>(byte);
     if (utf8_ && byte >= 0x80) n = encode_utf8(cp437::to_unicode(byte), bytes);
     push(std::string_view(bytes, n));
+    if (clear_matched_ == sizeof CLEAR - 1) {
+        clear_matched_ = 0;
+        push("\x1b[H");
+    }
 }
 
 int LinuxConsole::peek_key() {

@@ -151,7 +151,8 @@ TEST(LocalConsole, TallTerminalGetsAScrollingRegionUntilExit) {
     start_editing(child);
     const size_t region = child.output().find("\x1b[1;25r");
     ASSERT_NE(region, std::string::npos);
-    EXPECT_EQ(child.output().substr(region + 7, 5), "\f\x1b[2J");  // set as the screen is cleared
+    // Set as the screen is cleared; the form feed clears and homes as on a PC.
+    EXPECT_EQ(child.output().substr(region + 7, 7), "\x1b[2J\x1b[H");
     EXPECT_EQ(child.output().find("\x1b[1;25r", region + 1), std::string::npos);
     child.type(ABANDON);
     EXPECT_EQ(child.wait_exit(), 1);
