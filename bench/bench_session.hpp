@@ -9,7 +9,7 @@
 namespace vorlan::bench {
 
 class BenchSession : public test::Harness {
-public:
+  public:
     BenchSession() {
         line.type("x");
         const char* argv[] = {"vorlan", "-P[]", "1", "38400", "60", "300"};

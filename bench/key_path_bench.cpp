@@ -11,7 +11,8 @@ namespace vorlan::bench {
 namespace {
 
 void fill_message(BenchSession& s, int lines) {
-    for (int i = 0; i < lines - 1; ++i) s.key("Line of text for the benchmark, with some words in it\r");
+    for (int i = 0; i < lines - 1; ++i)
+        s.key("Line of text for the benchmark, with some words in it\r");
 }
 
 void BM_TypeIntoLine(benchmark::State& state) {
@@ -96,7 +97,10 @@ BENCHMARK(BM_PageDown);
 void BM_MessageEnds(benchmark::State& state) {
     BenchSession s;
     fill_message(s, 374);
-    for (auto _ : state) s.key("\x11r\x11" "c");
+    for (auto _ : state)
+        s.key(
+            "\x11r\x11"
+            "c");
 }
 BENCHMARK(BM_MessageEnds);
 

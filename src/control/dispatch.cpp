@@ -26,7 +26,9 @@ CommandResult bell(Session& s) {
     return KEEP_EDITING;
 }
 
-CommandResult nothing(Session&) { return KEEP_EDITING; }
+CommandResult nothing(Session&) {
+    return KEEP_EDITING;
+}
 
 template <void (*Command)(Workspace&)>
 CommandResult run(Session& s) {
@@ -50,9 +52,13 @@ CommandResult toggle_insert(Session& s) {
     return KEEP_EDITING;
 }
 
-CommandResult second_key_k(Session& s) { return dispatch_k(s, s.term.get_key()); }
+CommandResult second_key_k(Session& s) {
+    return dispatch_k(s, s.term.get_key());
+}
 
-CommandResult second_key_q(Session& s) { return dispatch_q(s, s.term.get_key()); }
+CommandResult second_key_q(Session& s) {
+    return dispatch_q(s, s.term.get_key());
+}
 
 CommandResult abandon(Session& s) {
     return confirm(s.ws, "Are you sure you want to abort this Message? [y/N] ") == 1
@@ -81,7 +87,9 @@ CommandResult search(Session& s) {
     return KEEP_EDITING;
 }
 
-CommandResult save(Session& s) { return save_message(s.ws) == 1 ? MESSAGE_SAVED : KEEP_EDITING; }
+CommandResult save(Session& s) {
+    return save_message(s.ws) == 1 ? MESSAGE_SAVED : KEEP_EDITING;
+}
 
 CommandResult open_quotes(Session& s) {
     quote_window(s.ws, s.quotes);
@@ -171,7 +179,7 @@ CommandResult dispatch_second(Session& s, const SecondKey (&table)[N], KeyCode k
 struct LocalKey {
     uint8_t scan_code;
     const char* description;
-    KeyCode control_code;       // what the key stands for, or 0 when it acts itself
+    KeyCode control_code;  // what the key stands for, or 0 when it acts itself
     void (*perform)(Workspace&);
 };
 
@@ -219,7 +227,9 @@ CommandResult dispatch_control(Session& s, KeyCode key) {
     return entry.action != nullptr ? entry.action(s) : bell(s);
 }
 
-CommandResult dispatch_k(Session& s, KeyCode key) { return dispatch_second(s, K_KEYS, key); }
+CommandResult dispatch_k(Session& s, KeyCode key) {
+    return dispatch_second(s, K_KEYS, key);
+}
 
 CommandResult dispatch_q(Session& s, KeyCode key) {
     dispatch_second(s, Q_KEYS, key);

@@ -42,7 +42,8 @@ bool parse_option_word(Session& s, const char* word) {
             }
             ++p;
             int stored = 0;
-            while (*p != '\0' && *p != ']' && stored < PASSWORD_LIMIT) cs.sysop_password[stored++] = *p++;
+            while (*p != '\0' && *p != ']' && stored < PASSWORD_LIMIT)
+                cs.sysop_password[stored++] = *p++;
             cs.sysop_password[stored] = '\0';
             while (*p != '\0' && *p != ']') ++p;
             if (*p == ']') ++p;

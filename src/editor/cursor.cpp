@@ -16,7 +16,9 @@ int16_t row_of(const Workspace& ws, int16_t line) {
     return static_cast<int16_t>(line - ws.editor.window_top + 2);
 }
 
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_letter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace
 

@@ -238,7 +238,8 @@ void delete_line(Workspace& ws) {
 
 void tab_forward(Workspace& ws) {
     EditorState& e = ws.editor;
-    e.current_column = static_cast<int16_t>(e.current_column + TAB_WIDTH - e.current_column % TAB_WIDTH);
+    e.current_column =
+        static_cast<int16_t>(e.current_column + TAB_WIDTH - e.current_column % TAB_WIDTH);
     if (e.current_column > WRAP_COLUMN) {
         e.current_column = 0;
         ++e.current_line;

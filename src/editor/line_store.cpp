@@ -66,7 +66,8 @@ int insert_line(Workspace& ws, const char* text, int16_t after) {
     }
     if (n > LINE_CAPACITY) n = LINE_CAPACITY;  // callers never pass more; the record holds 79
     fill(*line, text, n);
-    for (int16_t i = table.line_count - 1; i > after; --i) table.lines[i + 1] = std::move(table.lines[i]);
+    for (int16_t i = table.line_count - 1; i > after; --i)
+        table.lines[i + 1] = std::move(table.lines[i]);
     table.lines[after + 1] = std::move(line);
     ++table.line_count;
     return 1;
@@ -75,7 +76,8 @@ int insert_line(Workspace& ws, const char* text, int16_t after) {
 void remove_line(Workspace& ws, int16_t index) {
     LineTable& table = ws.table;
     table.lines[index].reset();
-    for (int16_t i = index; i + 1 < table.line_count; ++i) table.lines[i] = std::move(table.lines[i + 1]);
+    for (int16_t i = index; i + 1 < table.line_count; ++i)
+        table.lines[i] = std::move(table.lines[i + 1]);
     --table.line_count;
 }
 

@@ -75,7 +75,7 @@ inline const char* check_message_rules(const Workspace& ws) {
           e.current_line <= e.window_bottom && e.window_bottom <= t.line_count - 1))
         return "2: cursor line outside the window";
     const int bottom = e.window_top + WINDOW_SPAN < t.line_count - 1 ? e.window_top + WINDOW_SPAN
-                                                                    : t.line_count - 1;
+                                                                     : t.line_count - 1;
     if (e.window_bottom != bottom) return "3: window_bottom off the window rule";
     if (e.current_column < 0 || e.current_column > 79) return "4: column out of range";
     for (int16_t i = 0; i < t.line_count; ++i) {

@@ -161,8 +161,8 @@ void LinuxConsole::write(uint8_t byte) {
         return;
     }
     clear_matched_ = byte == static_cast<uint8_t>(CLEAR[clear_matched_]) ? clear_matched_ + 1
-                     : byte == 0x1B                                     ? 1
-                                                                        : 0;
+                     : byte == 0x1B                                      ? 1
+                                                                         : 0;
     char bytes[4];
     size_t n = 1;
     bytes[0] = static_cast<char>(byte);

@@ -69,7 +69,7 @@ class LinuxConsole : public Console {
     bool region_wanted_ = false;  // taller than 25 rows: set the region at the first clear
     bool region_set_ = false;
     size_t clear_matched_ = 0;  // bytes of ESC [ 2 J seen so far
-    int tty_fd_ = -1;  // the terminal whose modes we changed
+    int tty_fd_ = -1;           // the terminal whose modes we changed
     termios saved_{};
     Channel channel_;
     OutputQueue queue_;

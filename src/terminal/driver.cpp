@@ -244,9 +244,10 @@ KeyCode Terminal::get_key() {
             local_read_key();  // a key word of 0 reads as none; it must not hide an Alt-K
         }
         const int32_t now = clock_now();
-        const auto idle = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(entry));
-        const auto elapsed =
-            static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(settings.call_start));
+        const auto idle =
+            static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(entry));
+        const auto elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) -
+                                                  static_cast<uint32_t>(settings.call_start));
         if (idle > settings.idle_allowed) end_process(2);
         if (elapsed > settings.time_allowed) end_process(2);
         if (settings.remote && port_carrier(settings.port) == 0) end_process(2);
@@ -266,11 +267,16 @@ KeyCode Terminal::get_key() {
 KeyCode Terminal::decode_escape() {
     if ((get_key() & 0xFF) != '[') return 27;
     switch (get_key() & 0xFF) {
-        case 'A': return 5;
-        case 'B': return 24;
-        case 'C': return 4;
-        case 'D': return 19;
-        default: return 0;
+        case 'A':
+            return 5;
+        case 'B':
+            return 24;
+        case 'C':
+            return 4;
+        case 'D':
+            return 19;
+        default:
+            return 0;
     }
 }
 

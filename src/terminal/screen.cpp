@@ -95,11 +95,21 @@ void Terminal::set_attribute(int16_t code) {
         case 0:
             state.bold = state.underline = state.blink = state.reverse = state.concealed = 0;
             break;
-        case 1: state.bold = 1; break;
-        case 4: state.underline = 1; break;
-        case 5: state.blink = 1; break;
-        case 7: state.reverse = 1; break;
-        case 8: state.concealed = 1; break;
+        case 1:
+            state.bold = 1;
+            break;
+        case 4:
+            state.underline = 1;
+            break;
+        case 5:
+            state.blink = 1;
+            break;
+        case 7:
+            state.reverse = 1;
+            break;
+        case 8:
+            state.concealed = 1;
+            break;
         default:
             if (code >= 30 && code <= 37) {
                 state.foreground = static_cast<uint16_t>(code - 30);

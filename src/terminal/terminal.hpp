@@ -22,16 +22,16 @@ constexpr int SCREEN_ROWS = 25;
 
 // The command-line results, filled once at start-up.
 struct CallSettings {
-    uint8_t port = 0;             // serial port, counted from 1
-    uint16_t rate = 0;            // bit/s; 0 is local mode
-    uint16_t remote = 0;          // 1: a caller is on the line
-    uint16_t show_local = 0;      // option S: mirror output on the local screen
-    uint16_t password_given = 0;  // option P with a well-formed bracket
-    uint16_t sysop_access = 0;    // import and export allowed; never cleared
-    char sysop_password[21] = {}; // from option P, zero-terminated
-    int32_t call_start = 0;       // clock second when the command line was done
-    int32_t time_allowed = 0;     // seconds for the whole call
-    int32_t idle_allowed = 0;     // seconds one key wait may last
+    uint8_t port = 0;              // serial port, counted from 1
+    uint16_t rate = 0;             // bit/s; 0 is local mode
+    uint16_t remote = 0;           // 1: a caller is on the line
+    uint16_t show_local = 0;       // option S: mirror output on the local screen
+    uint16_t password_given = 0;   // option P with a well-formed bracket
+    uint16_t sysop_access = 0;     // import and export allowed; never cleared
+    char sysop_password[21] = {};  // from option P, zero-terminated
+    int32_t call_start = 0;        // clock second when the command line was done
+    int32_t time_allowed = 0;      // seconds for the whole call
+    int32_t idle_allowed = 0;      // seconds one key wait may last
 };
 
 // The register block of every driver call; registers a call does not set
@@ -48,7 +48,7 @@ struct DriverRegs {
 
 // Where this program last put the cursor and which colours it selected.
 struct TerminalState {
-    int16_t column = 0;       // 0 until the screen is first cleared: goto_xy is off
+    int16_t column = 0;  // 0 until the screen is first cleared: goto_xy is off
     int16_t row = 0;
     uint16_t foreground = 0;  // colour number, code - 30
     uint16_t background = 0;  // colour number, code - 40
@@ -60,7 +60,7 @@ struct TerminalState {
 enum class Service { fossil, keyboard };
 
 class Terminal {
-public:
+  public:
     explicit Terminal(platform::Backends& backends) : backends_(backends) {}
 
     CallSettings settings;
@@ -109,7 +109,7 @@ public:
     platform::Backends& backends() { return backends_; }
     int32_t clock_now() { return backends_.clock.now(); }
 
-private:
+  private:
     void send_sequence(const char* format, int a, int b = -1);
 
     platform::Backends& backends_;

@@ -82,11 +82,16 @@ int confirm(Workspace& ws, const char* format, ...) {
     while (answer < 0) {
         switch (ws.term.get_key() & 0xFF) {
             case 'y':
-            case 'Y': answer = 1; break;
+            case 'Y':
+                answer = 1;
+                break;
             case 'n':
             case 'N':
-            case 13: answer = 0; break;
-            default: break;
+            case 13:
+                answer = 0;
+                break;
+            default:
+                break;
         }
     }
     show_status_line(ws);

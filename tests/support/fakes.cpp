@@ -5,8 +5,9 @@ namespace vorlan::test {
 namespace {
 
 class MemoryReader : public platform::TextStream {
-public:
-    MemoryReader(std::string bytes, int fail_after) : bytes_(std::move(bytes)), fail_after_(fail_after) {}
+  public:
+    MemoryReader(std::string bytes, int fail_after)
+        : bytes_(std::move(bytes)), fail_after_(fail_after) {}
     int get() override {
         if (error_ || ended_) return -1;
         if (fail_after_ >= 0 && read_ >= static_cast<size_t>(fail_after_)) {
@@ -30,7 +31,7 @@ public:
     bool error() const override { return error_; }
     bool close() override { return true; }
 
-private:
+  private:
     std::string bytes_;
     size_t pos_ = 0;
     size_t read_ = 0;
@@ -40,8 +41,9 @@ private:
 };
 
 class MemoryWriter : public platform::TextStream {
-public:
-    MemoryWriter(std::string& target, FakeFiles::Faults faults) : target_(target), faults_(faults) {}
+  public:
+    MemoryWriter(std::string& target, FakeFiles::Faults faults)
+        : target_(target), faults_(faults) {}
     int get() override { return -1; }
     bool put(uint8_t byte) override {
         if (faults_.fail_write_after >= 0 && written_ >= faults_.fail_write_after) {
@@ -56,7 +58,7 @@ public:
     bool error() const override { return error_; }
     bool close() override { return !faults_.fail_close; }
 
-private:
+  private:
     std::string& target_;
     FakeFiles::Faults faults_;
     int written_ = 0;

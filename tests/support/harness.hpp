@@ -13,7 +13,7 @@
 namespace vorlan::test {
 
 class Harness {
-public:
+  public:
     Harness()
         : waiter(clock, line, console),
           backends{line, console, clock, waiter, files, exit, diagnostics},
@@ -53,7 +53,7 @@ public:
     platform::Backends backends;
     Session session;
 
-private:
+  private:
     size_t taken_ = 0;
 };
 

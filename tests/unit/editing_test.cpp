@@ -110,15 +110,7 @@ TEST(Typing, InsertAndOverwrite) {
          0},
         // A line that cannot be wrapped (its only blank is its last
         // character) refuses an 80th character with a bell.
-        {"an 80th character is refused",
-         {full_ending_in_blank},
-         {0, 10},
-         "x",
-         {},
-         0,
-         10,
-         0,
-         "\a"},
+        {"an 80th character is refused", {full_ending_in_blank}, {0, 10}, "x", {}, 0, 10, 0, "\a"},
         {"overwriting in that line is fine",
          {full_ending_in_blank},
          over(0, 10),

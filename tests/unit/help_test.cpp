@@ -15,8 +15,7 @@ namespace vorlan::test {
 namespace {
 
 constexpr const char* CTRL_K_HELP = "\x0b?";
-constexpr const char* CLEAR =
-    "\f\x1b[2J";  // the clear
+constexpr const char* CLEAR = "\f\x1b[2J";  // the clear
 constexpr const char* PROMPT = "\nPress any key to return ... ";
 
 struct HelpStreamCase {
