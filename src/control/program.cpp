@@ -112,7 +112,10 @@ void start_up(Session& s, int argc, const char* const* argv) {
     t.clear_screen();
     t.erase_all_rows();
     t.goto_xy(1, 2);
-    append_line(s.ws, "");
+    // No message without its first line: a refusal (no memory) has been
+    // shown and has taken its two keys, so ask the line store again.
+    while (append_line(s.ws, "") == 0) {
+    }
     show_status_line(s.ws);
 }
 
