@@ -1,11 +1,14 @@
 // Random caller bytes through the whole editor, with the rules of the
 // message checked after every key of the main loop. A reply with quotes and
-// sysop access makes the quote window, import and export reachable.
+// sysop access makes the quote window, import and export reachable. With
+// no help file to show, the line carries only the program's own stream: the
+// control bytes of the quotes and of the imported file never reach it raw.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "harness.hpp"
+#include "stream_check.hpp"
 
 using vorlan::test::Harness;
 
@@ -14,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.files.files["MSGTMP"] =
         "First quoted line\r\nSecond, with a soft end \x8d"
         "third\r\n\x1b[2J control bytes\r\n\r\nlast\r\n";
-    h.files.files["IMPORT.TXT"] = "imported one\r\nimported two\r\n";
+    h.files.files["IMPORT.TXT"] = "imported one\r\n\x0e\x1b]0;title\x07two\r\n";
     h.line.type("x");  // the key at "Press any key"
     h.line.type(std::string(reinterpret_cast<const char*>(data), size));
     const char* argv[] = {"vorlan", "-P[]", "1", "2400", "45", "180"};
@@ -29,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const vorlan::test::ProcessEnded&) {
     } catch (const vorlan::test::ScriptEnded&) {
+    }
+    const std::string why = vorlan::fuzz::stream_fault(h.line.output);
+    if (!why.empty()) {
+        std::fprintf(stderr, "line stream: %s\n", why.c_str());
+        std::abort();
     }
     return 0;
 }

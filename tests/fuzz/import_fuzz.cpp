@@ -1,0 +1,122 @@
+// Ctrl-K I of any file into a message of any size, with the line store's
+// memory and the file's reading failing where the input says. The first
+// four bytes choose the message, the current line, the allocations left and
+// where reading fails; the rest is the file. The message must end up as the
+// old lines with the file's pieces below the current line, as many as fit,
+// with the one row-1 text that the ending calls for, the message rules
+// holding after every key and nothing of the file acting on the terminal.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editor/editor.hpp"
+#include "harness.hpp"
+#include "read_model.hpp"
+#include "stream_check.hpp"
+#include "ui/status_line.hpp"
+
+using vorlan::test::Harness;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+void check_rules(const vorlan::Workspace& ws) {
+    if (const char* broken = vorlan::check_message_rules(ws)) fail(std::string("rule ") + broken);
+}
+
+constexpr int16_t SIZES[] = {1, 2, 30, 200, 372, 373, 374};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 4) return 0;
+    const int16_t lines = SIZES[data[0] % (sizeof SIZES / sizeof SIZES[0])];
+    const auto current = static_cast<int16_t>(data[1] % lines);
+    const int32_t allocations = data[2] < 0x80 ? data[2] % 8 : -1;
+    const int fail_read_after = data[3] < 0x40 ? data[3] * 3 : -1;
+    const std::string disk(reinterpret_cast<const char*>(data) + 4, size - 4);
+
+    // What the import must do.
+    const std::string text = vorlan::fuzz::text_mode(disk);
+    const bool read_error =
+        fail_read_after >= 0 && static_cast<size_t>(fail_read_after) <= text.size();
+    std::vector<std::string> file_lines;
+    for (const std::string& piece : vorlan::fuzz::pieces(
+             read_error ? text.substr(0, static_cast<size_t>(fail_read_after)) : text)) {
+        std::string line = vorlan::fuzz::up_to_zero(piece);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        file_lines.push_back(line);
+    }
+    const size_t room = static_cast<size_t>(vorlan::MAX_LINES - lines);
+    size_t fits = room;
+    if (allocations >= 0 && static_cast<size_t>(allocations) < fits)
+        fits = static_cast<size_t>(allocations);
+    const bool refused = file_lines.size() > fits;
+    const size_t imported = refused ? fits : file_lines.size();
+    std::string message;  // the row-1 text that ends the import
+    std::string keys;     // the keys that its wait takes
+    if (refused && fits == room) {
+        message = "Message too large.  You must save or abort.";
+        keys = "k";
+    } else if (refused) {
+        message = "Out Of File Storage Memory.  Press any key.";
+        keys = "kk";
+    } else if (read_error) {
+        message = "Error reading disk file, IMPORT.TXT, Truncating.  Press a key ...";
+        keys = "k";
+    } else {
+        message = "File, IMPORT.TXT, imported successfully.  Press a key ...";
+        keys = "k";
+    }
+
+    Harness h;
+    h.files.files["IMPORT.TXT"] = disk;
+    h.files.faults["IMPORT.TXT"].fail_read_after = fail_read_after;
+    h.line.type("x");
+    const char* argv[] = {"vorlan", "-P[]", "1", "2400", "45", "180"};
+    vorlan::Workspace& ws = h.session.ws;
+    std::vector<std::string> before;
+    try {
+        vorlan::start_up(h.session, 6, argv);
+        for (int16_t i = 1; i < lines; ++i)
+            vorlan::append_line(ws, ("line " + std::to_string(i)).c_str());
+        for (int16_t i = 0; i < lines; ++i) before.emplace_back(ws.line(i).text);
+        ws.editor.current_line = current;
+        ws.editor.window_top = current > 5 ? static_cast<int16_t>(current - 5) : 0;
+        vorlan::apply_window_rule(ws);
+        vorlan::redraw_window(ws);
+        vorlan::show_status_line(ws);
+        check_rules(ws);
+        ws.table.allocations_left = allocations;
+        h.line.type("\x0bIIMPORT.TXT\r" + keys);
+        while (!h.line.input.empty()) {
+            if (vorlan::handle_key(h.session) != vorlan::KEEP_EDITING) fail("editing ended");
+            check_rules(ws);
+        }
+    } catch (const vorlan::test::ScriptEnded&) {
+        fail("waited for a key more: " + message);
+    } catch (const vorlan::test::ProcessEnded& ended) {
+        fail("ended with " + std::to_string(ended.code));
+    }
+
+    std::vector<std::string> expected = before;
+    expected.insert(expected.begin() + current + 1, file_lines.begin(),
+                    file_lines.begin() + static_cast<std::ptrdiff_t>(imported));
+    if (ws.line_count() != static_cast<int16_t>(expected.size())) fail("line count");
+    for (int16_t i = 0; i < ws.line_count(); ++i) {
+        if (ws.line(i).text != expected[static_cast<size_t>(i)]) fail("line " + std::to_string(i));
+        if (ws.line(i).soft_break != 0) fail("soft break on line " + std::to_string(i));
+    }
+    const int16_t last = static_cast<int16_t>(current + imported);
+    const int16_t now_current = last > 0 ? static_cast<int16_t>(last - 1) : 0;
+    if (ws.editor.current_line != now_current) fail("current line");
+    if (h.line.output.find(message) == std::string::npos) fail("no \"" + message + "\"");
+    const std::string why = vorlan::fuzz::stream_fault(h.line.output);
+    if (!why.empty()) fail("line stream: " + why);
+    return 0;
+}
