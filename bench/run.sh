@@ -19,3 +19,5 @@ if command -v valgrind >/dev/null 2>&1; then
 else
     echo "valgrind not installed: no instruction counts"
 fi
+
+echo; echo "== Bytes on the caller's line, plain and with the lean option =="; "$BUILD/bench/lean_bytes"

@@ -2,6 +2,7 @@
 // refused, and a line that asks for it cannot be opened.
 #include "platform/line_filters.hpp"
 
+#include "platform/lean_filter.hpp"
 #include "platform/telnet_filter.hpp"
 #include "platform/utf8_filter.hpp"
 #include "platform/vt_filter.hpp"
@@ -12,10 +13,7 @@ std::unique_ptr<LineFilter> make_line_filter(std::string_view name) {
     if (name == "telnet") return std::make_unique<TelnetFilter>();
     if (name == "utf8") return std::make_unique<Utf8Filter>();
     if (name == "vt") return std::make_unique<VtFilter>();
-    if (name == "lean") {
-        // The screen model of the lean line is not built yet: refused.
-        return nullptr;
-    }
+    if (name == "lean") return std::make_unique<LeanFilter>();
     return nullptr;
 }
 

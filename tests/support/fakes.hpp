@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -106,6 +107,7 @@ public:
 
     void wait(int32_t deadline) override {
         ++waits;
+        if (before_wait) before_wait();
         if (!line_.input.empty() || !console_.keys.empty()) return;
         int32_t next = deadline;
         if (!line_.later.empty() && line_.later.front().at < next) next = line_.later.front().at;
@@ -127,6 +129,9 @@ public:
     // false: a wait with no input and nothing scheduled ends the script;
     // true: the clock runs on to the deadline, so that limits can run out.
     bool run_out_the_clock = false;
+    // Called first in every wait, when the program has no key: a test can
+    // see the output so far and type the next key here.
+    std::function<void()> before_wait;
 
 private:
     FakeClock& clock_;

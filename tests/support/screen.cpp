@@ -4,7 +4,7 @@
 
 namespace vorlan::test {
 
-Screen::Screen() : vt_(vterm_new(25, 80)), screen_(nullptr) {
+Screen::Screen(Clears clears) : clears_(clears), vt_(vterm_new(25, 80)), screen_(nullptr) {
     // libvterm's 8-bit mode keeps only 7 bits of a byte from A0h and takes
     // 80h to 9Fh as C1 controls, so feed() hands it UTF-8 instead: A0h to
     // FFh as the code point of the same value, 80h to 9Fh as private-use
@@ -25,7 +25,9 @@ void Screen::feed(const std::string& raw) {
     std::string bytes;
     bytes.reserve(raw.size() + 8);
     for (const char c : raw) {
-        if (!sequence_.empty()) {
+        if (clears_ == Clears::vt) {
+            bytes.push_back(c);
+        } else if (!sequence_.empty()) {
             sequence_.push_back(c);
             const bool done = sequence_.size() > 2 && c >= 0x40 && c <= 0x7E;
             if (sequence_.size() == 2 && c != '[') {

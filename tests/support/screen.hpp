@@ -21,7 +21,11 @@ struct Cell {
 
 class Screen {
 public:
-    Screen();
+    // How the terminal clears: like a BBS caller's ANSI terminal (a form
+    // feed and ESC [ 2 J clear and home), or like a VT100 (a form feed is a
+    // line feed, ESC [ 2 J leaves the cursor where it is).
+    enum class Clears { bbs, vt };
+    explicit Screen(Clears clears = Clears::bbs);
     ~Screen();
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
@@ -36,6 +40,7 @@ public:
     std::string dump() const;
 
 private:
+    Clears clears_;
     std::string sequence_;  // an escape sequence not yet complete
     VTerm* vt_;
     VTermScreen* screen_;

@@ -1,0 +1,87 @@
+// The lean line stage on any stream at all, as a help file may send: the
+// input is the stream, cut into key waits at every byte 1Fh. At every cut
+// the plain stream and what lean makes of it, rendered by libvterm as a BBS
+// terminal, a VT100 and a VT100 in newline mode, must show the same screen.
+// (lean_screen_fuzz drives the editor itself.)
+//
+// Built with the other fuzzers (make fuzz-build, or CXX=clang++ cmake
+// -DVORLAN_FUZZ=ON); run: build-fuzz/tests/fuzz/lean_fuzz tests/fuzz/corpus/lean
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lean_compare.hpp"
+#include "lean_session.hpp"  // through_lean
+#include "screen.hpp"
+
+namespace {
+
+using vorlan::test::Screen;
+
+struct Terminal {
+    Screen::Clears clears;
+    const char* setup;
+};
+
+const Terminal TERMINALS[] = {
+    {Screen::Clears::bbs, ""}, {Screen::Clears::vt, ""}, {Screen::Clears::vt, "\x1b[20h"}};
+
+void compare(const std::vector<std::string>& chunks) {
+    const std::vector<std::string> lean = vorlan::test::through_lean(chunks);
+    for (const Terminal& terminal : TERMINALS) {
+        Screen plain(terminal.clears);
+        Screen shown(terminal.clears);
+        plain.feed(terminal.setup);
+        shown.feed(terminal.setup);
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            plain.feed(chunks[i]);
+            shown.feed(lean[i]);
+            const std::string why = vorlan::test::difference(plain, shown);
+            if (!why.empty()) {
+                std::fprintf(stderr, "screens differ at cut %zu: %s\n", i, why.c_str());
+                std::abort();
+            }
+        }
+    }
+}
+
+std::vector<std::string> stream_chunks(const uint8_t* data, size_t size) {
+    std::vector<std::string> chunks(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0x1F) {
+            chunks.emplace_back();
+        } else {
+            chunks.back().push_back(static_cast<char>(data[i]));
+        }
+    }
+    return chunks;
+}
+
+// libvterm 0.1.4 can loop for ever on ESC [ ... b (repeat the last
+// character), even with bytes between the ESC and the [, and overruns its
+// buffers on many parameters or sub-parameters (':'); such inputs are left
+// out.
+bool breaks_libvterm(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] != '[') continue;
+        size_t j = i + 1;
+        int separators = 0;
+        while (j < size && (data[j] <= 0x3F || data[j] == 0x7F)) {  // controls act inside
+            if (data[j] == ':') return true;
+            if (data[j] == ';') ++separators;
+            ++j;
+        }
+        if (separators > 12 || j - i > 40) return true;
+        if (j < size && data[j] == 'b') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 8192 || breaks_libvterm(data, size)) return 0;
+    compare(stream_chunks(data, size));
+    return 0;
+}

@@ -1,0 +1,63 @@
+// Whether two rendered screens look the same to the caller: in every cell
+// the same character with the same colours and attributes, and the cursor in
+// the same place. A blank (empty or a space) without underline, blink or
+// reverse shows only its background, so only that is compared for it.
+#pragma once
+
+#include <string>
+
+#include "screen.hpp"
+
+namespace vorlan::test {
+
+inline bool looks_blank(const Cell& c) {
+    return (c.ch == 0 || c.ch == ' ') && !c.underline && !c.blink && !c.reverse;
+}
+
+inline bool same_look(const Cell& a, const Cell& b) {
+    if (looks_blank(a) || looks_blank(b)) {
+        return looks_blank(a) && looks_blank(b) && a.background == b.background;
+    }
+    const unsigned ach = a.ch == 0 ? ' ' : a.ch;
+    const unsigned bch = b.ch == 0 ? ' ' : b.ch;
+    return ach == bch && a.foreground == b.foreground && a.background == b.background &&
+           a.bold == b.bold && a.underline == b.underline && a.blink == b.blink &&
+           a.reverse == b.reverse;
+}
+
+inline std::string describe(const Cell& c) {
+    std::string s = "'" + std::string(1, c.ch == 0 ? ' ' : static_cast<char>(c.ch)) + "'";
+    s += " fg " + std::to_string(c.foreground) + " bg " + std::to_string(c.background);
+    if (c.bold) s += " bold";
+    if (c.underline) s += " underline";
+    if (c.blink) s += " blink";
+    if (c.reverse) s += " reverse";
+    return s;
+}
+
+// Empty when both look the same; else the first difference and both screens.
+inline std::string difference(const Screen& expected, const Screen& actual) {
+    std::string why;
+    for (int r = 1; r <= 25 && why.empty(); ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            const Cell e = expected.cell(c, r);
+            const Cell a = actual.cell(c, r);
+            if (!same_look(e, a)) {
+                why = "cell " + std::to_string(c) + "," + std::to_string(r) + ": " + describe(e) +
+                      " expected, " + describe(a) + " shown";
+                break;
+            }
+        }
+    }
+    if (why.empty() && (expected.cursor_row() != actual.cursor_row() ||
+                        expected.cursor_column() != actual.cursor_column())) {
+        why = "cursor at " + std::to_string(actual.cursor_column()) + "," +
+              std::to_string(actual.cursor_row()) + ", expected " +
+              std::to_string(expected.cursor_column()) + "," +
+              std::to_string(expected.cursor_row());
+    }
+    if (why.empty()) return why;
+    return why + "\nexpected:\n" + expected.dump() + "shown:\n" + actual.dump();
+}
+
+}  // namespace vorlan::test

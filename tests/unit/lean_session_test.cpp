@@ -1,0 +1,277 @@
+// The lean line against the plain stream over whole editing sessions: at
+// every key wait both streams, rendered by libvterm, must show the same
+// screen (characters, colours, attributes, cursor), and lean must be
+// smaller.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "lean_compare.hpp"
+#include "lean_session.hpp"
+#include "screen.hpp"
+
+namespace vorlan::test {
+namespace {
+
+const std::string UP = "\x1b[A";
+const std::string DOWN = "\x1b[B";
+const std::string RIGHT = "\x1b[C";
+const std::string LEFT = "\x1b[D";
+const std::string ENTER = "\r";
+const std::string BACKSPACE = "\b";
+
+// Both kinds of terminal: the clears of a BBS terminal and of a VT100.
+::testing::AssertionResult same_at_every_wait(const Recording& rec) {
+    const std::vector<std::string> lean = through_lean(rec.chunks);
+    for (const Screen::Clears clears : {Screen::Clears::bbs, Screen::Clears::vt}) {
+        Screen plain_screen(clears);
+        Screen lean_screen(clears);
+        for (size_t i = 0; i < rec.chunks.size(); ++i) {
+            plain_screen.feed(rec.chunks[i]);
+            lean_screen.feed(lean[i]);
+            const std::string why = difference(plain_screen, lean_screen);
+            if (!why.empty()) {
+                return ::testing::AssertionFailure()
+                       << (clears == Screen::Clears::bbs ? "BBS" : "VT") << " terminal, at wait "
+                       << i << " of " << rec.chunks.size() << ": " << why;
+            }
+        }
+    }
+    if (total_size(lean) >= total_size(rec.chunks)) {
+        return ::testing::AssertionFailure()
+               << "lean sent " << total_size(lean) << " bytes, the plain stream "
+               << total_size(rec.chunks);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string numbered_lines(int count, const char* what) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        text += std::string(what) + " line " + std::to_string(i) + ", with some words after it";
+        if (i % 3 == 0) text += " and a longer tail that reaches further right";
+        text += "\r\n";
+    }
+    return text;
+}
+
+const char* PARAGRAPH =
+    "The quick brown fox jumps over the lazy dog while the farmer watches from the "
+    "porch, wondering whether the fence will hold this winter or whether he should "
+    "ask his neighbour for help before the first snow comes down on the hills.";
+
+Keys paragraph_lines(int count) {
+    Keys keys;
+    for (int i = 0; i < count; ++i) {
+        keys += typed("Line " + std::to_string(i + 1) + " of the message, typed out");
+        keys += ENTER;
+    }
+    return keys;
+}
+
+struct SessionCase {
+    const char* name;
+    Keys keys;
+    bool reply = false;  // MSGTMP holds a message with 60 lines to quote
+    bool help = false;   // both help files exist
+};
+
+std::vector<SessionCase> editing_cases() {
+    std::vector<SessionCase> cases;
+    {
+        SessionCase c{"typing_with_wraps_and_scrolling", {"x"}};
+        for (int i = 0; i < 4; ++i) {
+            c.keys += typed(PARAGRAPH);
+            c.keys += ENTER;
+        }
+        c.keys += paragraph_lines(20);  // past row 25: the window scrolls
+        c.keys += typed("After the scroll");
+        cases.push_back(c);
+    }
+    {
+        SessionCase c{"enter_splits_and_backspace_joins", {"x"}};
+        c.keys += paragraph_lines(5);
+        c.keys += repeated(UP, 3);
+        c.keys += repeated(RIGHT, 10);
+        c.keys += ENTER;                    // split in the middle
+        c.keys += repeated(BACKSPACE, 3);   // join it again, then delete
+        c.keys += {ctrl('Q'), "D", ENTER};  // split at the end
+        c.keys += {DOWN, ctrl('Q'), "S"};
+        c.keys += BACKSPACE;                // join with the line above
+        c.keys += repeated(ctrl('Z'), 4);   // delete under the cursor
+        c.keys += ctrl('Y');                // delete the line
+        c.keys += repeated(ctrl('Y'), 10);  // to the last one
+        cases.push_back(c);
+    }
+    {
+        SessionCase c{"overwrite_mode_and_tabs", {"x"}};
+        c.keys += paragraph_lines(3);
+        c.keys += {UP, UP, ctrl('V')};
+        c.keys += typed("OVERWRITTEN");
+        c.keys += {ctrl('V'), "\t", "\t"};
+        c.keys += typed("tabbed");
+        c.keys += repeated("\t", 12);
+        c.keys += typed("\x81\x94\xe9\xfb\xb0 high bytes");
+        cases.push_back(c);
+    }
+    {
+        SessionCase c{"cursor_moves_words_and_window_ends", {"x"}};
+        c.keys += paragraph_lines(30);
+        c.keys += repeated(UP, 28);  // scrolls up at the top of the window
+        c.keys += repeated(ctrl('F'), 6);
+        c.keys += repeated(ctrl('A'), 9);
+        c.keys += {ctrl('Q'), "D", ctrl('Q'), "S", ctrl('Q'), "X", ctrl('Q'), "E"};
+        c.keys += repeated(DOWN, 28);  // scrolls down at the bottom
+        c.keys += repeated(LEFT, 3);
+        c.keys += {ctrl('E'), ctrl('X'), ctrl('S'), ctrl('D')};
+        cases.push_back(c);
+    }
+    {
+        SessionCase c{"paging_and_message_ends", {"x"}};
+        c.keys += paragraph_lines(70);
+        c.keys += {ctrl('Q'), "R"};
+        c.keys += repeated(ctrl('C'), 4);
+        c.keys += repeated(ctrl('R'), 4);
+        c.keys += {ctrl('Q'), "C", ctrl('Y'), ctrl('Q'), "R", ctrl('Y')};
+        cases.push_back(c);
+    }
+    {
+        SessionCase c{"notices_prompts_and_bells", {"x"}};
+        c.keys += paragraph_lines(30);
+        c.keys += {ctrl('B'), ctrl('K'), "A", "n"};  // a bell, then abort answered no
+        c.keys += {ctrl('K'), "?", " ", " "};        // no help files: an error, a notice
+        c.keys += {ctrl('Q'), "F"};
+        c.keys += typed("Lien");
+        c.keys += {BACKSPACE, BACKSPACE, BACKSPACE};
+        c.keys += typed("ine 7");
+        c.keys += ENTER;  // found
+        c.keys += {ctrl('Q'), "F"};
+        c.keys += typed("nowhere to be found");
+        c.keys += {ENTER, " "};                       // not found
+        c.keys += {ctrl('Q'), "G", "2", "5", ENTER};  // go to line
+        c.keys += {ctrl('Q'), "G", "9", "9", "9", ENTER, " "};
+        c.keys += {ctrl('K'), "P"};
+        c.keys += typed("secret");
+        c.keys += {ENTER, " "};
+        c.keys += {ctrl('V'), ctrl('V'), ctrl('K'), "Q", " "};  // not a reply
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class LeanSession : public ::testing::TestWithParam<SessionCase> {};
+
+std::string case_name(const ::testing::TestParamInfo<SessionCase>& param) {
+    return param.param.name;
+}
+
+void prepare(Harness& h, const SessionCase& c) {
+    if (c.reply) h.files.files["MSGTMP"] = numbered_lines(60, "Quoted");
+    if (c.help) {
+        // Colours, a line longer than the screen, a tab, and enough lines to scroll.
+        std::string help = "\x1b[1;33mHelp\x1b[0m for the editor\r\n\x1b[36m";
+        help += std::string(100, '=') + "\r\n\tindented\r\n";
+        help += numbered_lines(30, "Help");
+        h.files.files["VORLHELP.TXT"] = help;
+        h.files.files["QVORLHLP.TXT"] = "\x1b[33mQuote help\r\n" + numbered_lines(5, "Quote help");
+    }
+}
+
+TEST_P(LeanSession, SameScreenAtEveryKeyWait) {
+    Harness h;
+    prepare(h, GetParam());
+    const Recording rec = record(h, GetParam().keys);
+    ASSERT_GT(rec.chunks.size(), GetParam().keys.size() / 2);
+    EXPECT_TRUE(same_at_every_wait(rec));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editing, LeanSession, ::testing::ValuesIn(editing_cases()), case_name);
+
+std::vector<SessionCase> quote_and_help_cases() {
+    std::vector<SessionCase> cases;
+    {
+        SessionCase c{"quote_window_browse_mark_insert", {"x"}, true};
+        c.keys += paragraph_lines(3);
+        c.keys += {ctrl('K'), "Q", " "};
+        c.keys += repeated(DOWN, 30);  // past the bottom: the window scrolls
+        c.keys += {ENTER, DOWN, ENTER, DOWN, ENTER, UP, ctrl('U'), ENTER, " "};  // already marked
+        c.keys += {ctrl('U'), ctrl('U'), " "};                                   // not marked
+        c.keys += {ctrl('C'), ENTER, ctrl('C'), ctrl('R'), ctrl('E'), ENTER, "z"};
+        c.keys += ctrl('Q');  // inserts the marked lines
+        c.keys += repeated(DOWN, 8);
+        cases.push_back(c);
+    }
+    {
+        SessionCase c{"help_screens", {"x"}, true, true};
+        c.keys += paragraph_lines(8);
+        c.keys += {ctrl('K'), "?", " "};
+        c.keys += typed("typed after the help");
+        c.keys += {ctrl('K'), "/", UP};  // the key that ends the help is an ESC: the rest is typed
+        c.keys += {ctrl('K'), "Q", " ", DOWN, "?", " ", ENTER, ctrl('K'), "?", " ", ctrl('Q')};
+        cases.push_back(c);
+    }
+    {
+        SessionCase c{"save_at_the_end", {"x"}};
+        c.keys += paragraph_lines(4);
+        c.keys += {ctrl('K'), "D"};
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(QuotesHelpSave, LeanSession, ::testing::ValuesIn(quote_and_help_cases()),
+                         case_name);
+
+TEST(LeanSession, SavedSessionEndsWithTheScreenSent) {
+    Harness h;
+    Keys keys{"x"};
+    keys += paragraph_lines(2);
+    keys += {ctrl('K'), "D"};
+    const Recording rec = record(h, keys);
+    ASSERT_EQ(rec.exit_code, 0);
+    EXPECT_TRUE(same_at_every_wait(rec));
+}
+
+// Random keystrokes over every command, from a few fixed seeds.
+Keys random_keys(unsigned seed, int count) {
+    std::mt19937 random(seed);
+    const std::vector<std::string> commands = {
+        ENTER,     BACKSPACE, UP,        DOWN,      LEFT,   RIGHT,     ctrl('A'), ctrl('B'),
+        ctrl('C'), ctrl('D'), ctrl('E'), ctrl('F'), "\t",   ctrl('R'), ctrl('S'), ctrl('T'),
+        ctrl('V'), ctrl('X'), ctrl('Y'), ctrl('Z'), "\x1b", "\x7f",    "\x81",    "\xfb"};
+    const std::vector<std::string> second_q = {"C", "D", "E", "R", "S", "X", "Y", "F", "G", "Z"};
+    const std::vector<std::string> second_k = {"?", "/", "Q", "P", "E", "I", "W"};
+    Keys keys{"x"};
+    std::uniform_int_distribution<int> percent(0, 99);
+    while (static_cast<int>(keys.size()) < count) {
+        const int p = percent(random);
+        if (p < 55) {
+            const int length = 1 + percent(random) / 10;
+            for (int i = 0; i < length; ++i) {
+                keys += std::string(
+                    1, static_cast<char>(percent(random) < 15 ? ' ' : 'a' + percent(random) % 26));
+            }
+        } else if (p < 90) {
+            keys += commands[static_cast<size_t>(percent(random)) % commands.size()];
+        } else if (p < 95) {
+            keys += {ctrl('Q'), second_q[static_cast<size_t>(percent(random)) % second_q.size()]};
+        } else {
+            keys += {ctrl('K'), second_k[static_cast<size_t>(percent(random)) % second_k.size()]};
+        }
+    }
+    return keys;
+}
+
+TEST(LeanSession, RandomKeysShowTheSameScreen) {
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Harness h;
+        SessionCase c{"random", random_keys(seed, 1500), true, true};
+        prepare(h, c);
+        const Recording rec = record(h, c.keys);
+        EXPECT_TRUE(same_at_every_wait(rec));
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::test
