@@ -1,0 +1,67 @@
+// The lean stage against the plain stream, over editing sessions that the
+// input types: a reply with quotes, sysop access, help files, and now and
+// then a help file of the input's own bytes (help files go out unchanged,
+// so lean meets bytes it does not model). At every key wait the screen that
+// lean's bytes make must look exactly like the plain stream's, on a BBS
+// terminal and on a VT100, rendered by libvterm.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "lean_compare.hpp"
+#include "lean_session.hpp"
+#include "screen.hpp"
+
+using namespace vorlan::test;
+
+namespace {
+
+constexpr size_t MOST_KEYS = 200;
+
+Keys keystrokes(FuzzedDataProvider& in) {
+    Keys keys{"x"};  // "Press any key"
+    while (in.remaining_bytes() > 0 && keys.size() < MOST_KEYS) {
+        std::string key(1, static_cast<char>(in.ConsumeIntegral<uint8_t>()));
+        // An ANSI cursor key is one keystroke.
+        if (key[0] == '\x1b' && in.remaining_bytes() >= 2) key += in.ConsumeBytesAsString(2);
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    Harness h;
+    std::string quotes;
+    for (int i = 0; i < 40; ++i) {
+        quotes += "Quoted line " + std::to_string(i) + " with \x1b[7mbytes\x07 of its own\r\n";
+    }
+    h.files.files["MSGTMP"] = quotes;
+    h.files.files["VORLHELP.TXT"] =
+        in.ConsumeBool() ? in.ConsumeRandomLengthString(300)
+                         : "\x1b[1;33mEditor help\x1b[0m\r\nCtrl-K D saves\r\nCtrl-K A aborts\r\n";
+    h.files.files["QVORLHLP.TXT"] = "Quote help\r\n\x1b[32mEnter marks\x1b[36m\r\n";
+    h.files.files["IN.TXT"] = "imported \x1b[2J line\r\nand one more\r\n";
+    const Keys keys = keystrokes(in);
+    const Recording rec = record(h, keys, {"-P[]", "1", "38400", "600", "3000"});
+    const std::vector<std::string> lean = through_lean(rec.chunks);
+    for (const Screen::Clears clears : {Screen::Clears::bbs, Screen::Clears::vt}) {
+        Screen plain_screen(clears);
+        Screen lean_screen(clears);
+        for (size_t i = 0; i < rec.chunks.size(); ++i) {
+            plain_screen.feed(rec.chunks[i]);
+            lean_screen.feed(lean[i]);
+            const std::string why = difference(plain_screen, lean_screen);
+            if (!why.empty()) {
+                std::fprintf(stderr, "%s terminal, at wait %zu: %s\n",
+                             clears == Screen::Clears::bbs ? "BBS" : "VT", i, why.c_str());
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}
