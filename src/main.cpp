@@ -1,6 +1,8 @@
 // Process entry: the Linux services, one Session, and the program.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "control/session.hpp"
 #include "platform/linux_system.hpp"
@@ -19,6 +21,18 @@ constexpr const char* USAGE =
     "Exit codes: 0 message saved to MSGTMP, 1 abandoned or no line,\n"
     "2 time or inactivity allowance used up, carrier lost, or sysop abort.\n";
 
+// The sysop password of option P would stay readable by every user of the
+// machine in the process's argument list (ps, /proc/<pid>/cmdline); the
+// program works on a copy and blanks it in the original.
+void hide_password(char* option_word) {
+    if (option_word == nullptr || option_word[0] != '-') return;
+    for (char* p = option_word + 1; *p != '\0'; ++p) {
+        if ((*p != 'P' && *p != 'p') || p[1] != '[') continue;
+        for (p += 2; *p != '\0' && *p != ']'; ++p) *p = '*';
+        if (*p == '\0') break;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,7 +44,12 @@ int main(int argc, char** argv) {
         std::printf("vorlan %s\n", vorlan::PROGRAM_VERSION);
         return 0;
     }
+    std::vector<std::string> copies(argv, argv + argc);
+    std::vector<const char*> args;
+    for (const std::string& a : copies) args.push_back(a.c_str());
+    if (argc > 1) hide_password(argv[1]);
+
     auto system = vorlan::platform::LinuxSystem::create();
     vorlan::Session session(system->backends());
-    vorlan::run_program(session, argc, argv);
+    vorlan::run_program(session, argc, args.data());
 }
