@@ -10,7 +10,9 @@ namespace vorlan::bench {
 
 class BenchSession : public test::Harness {
   public:
-    BenchSession() {
+    // quotes: the MSGTMP of a reply, or empty for a new message.
+    explicit BenchSession(const std::string& quotes = {}) {
+        if (!quotes.empty()) files.files["MSGTMP"] = quotes;
         line.type("x");
         const char* argv[] = {"vorlan", "-P[]", "1", "38400", "60", "300"};
         start_up(session, 6, argv);

@@ -104,6 +104,50 @@ void BM_MessageEnds(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageEnds);
 
+void BM_SearchFullMessage(benchmark::State& state) {
+    BenchSession s;
+    fill_message(s, 374);
+    s.key("needle in the last line");
+    s.key("\x11r");  // back to the top: every search scans all 374 lines
+    for (auto _ : state) {
+        s.key(
+            "\x11"
+            "fneedle\r");
+        s.key("\x11r");
+    }
+}
+BENCHMARK(BM_SearchFullMessage);
+
+std::string quote_file(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "> quoted line " + std::to_string(i) + " of the message\r\n";
+    return text;
+}
+
+void BM_OpenQuoteWindow150(benchmark::State& state) {
+    BenchSession s(quote_file(150));
+    // Open, dismiss the notice (the window is drawn), leave with nothing
+    // marked (the editor's window is drawn again).
+    for (auto _ : state) s.key("\x0bQx\x11");
+}
+BENCHMARK(BM_OpenQuoteWindow150);
+
+// The whole flow: open, mark all 150 lines one by one, leave inserting them.
+void BM_MarkAndInsert150(benchmark::State& state) {
+    BenchSession s(quote_file(150));
+    std::string keys = "\x0bQx";
+    for (int i = 0; i < 150; ++i) keys += "\r\x18";
+    keys += "\x11";
+    for (auto _ : state) {
+        s.key(keys);
+        state.PauseTiming();
+        while (s.session.ws.line_count() > 1) s.key("\x19");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MarkAndInsert150);
+
 }  // namespace
 }  // namespace vorlan::bench
 
