@@ -215,14 +215,37 @@ class Painter {
 
     // The line feeds that scrolled the desired picture, sent from row 25,
     // each with a pen whose erase matches the row it brought in.
+    // (fills nullptr: the rows come in in the pen in force.)
     void scroll_in(const Pen* fills, int count) {
         move_to(1, ROWS);
         for (int i = 0; i < count; ++i) {
-            const Cell wanted{fills[i], ' ', true, true};
-            if (const auto pen = blank_pen(wanted, true)) set_pen(*pen);
+            if (fills != nullptr) {
+                if (const auto pen = blank_pen(Cell{fills[i], ' ', true, true}, true)) {
+                    set_pen(*pen);
+                }
+            }
             bytes += '\n';
             k_.scroll(k_.pen);
         }
+    }
+
+    // How many rows the terminal's picture would scroll up to bring the
+    // most rows of text where the desired picture has them (a line deleted
+    // near the top, a page down); 0 when none would.
+    int best_shift() const {
+        int best = 0;
+        int best_rows = 0;
+        for (int shift = 1; shift < ROWS; ++shift) {
+            int rows = 0;
+            for (int r = 1; r + shift <= ROWS; ++r) {
+                if (same_row(r + shift, r)) ++rows;
+            }
+            if (rows > best_rows) {
+                best = shift;
+                best_rows = rows;
+            }
+        }
+        return best;
     }
 
     // ESC [ 2 J from the home position, where every terminal leaves the
@@ -249,6 +272,19 @@ class Painter {
     }
 
   private:
+    // Row from of the terminal's picture holds what row to of the desired
+    // one holds, and that is not just blanks.
+    bool same_row(int from, int to) const {
+        bool text = false;
+        for (int c = 1; c <= COLUMNS; ++c) {
+            const Cell& have = k_.at(c, from);
+            const Cell& want = d_.at(c, to);
+            if (!have.known || !want.known || !same_look(have, want)) return false;
+            text = text || !blank(want);
+        }
+        return text;
+    }
+
     bool differs(int c, int r) const {
         const Cell& want = d_.at(c, r);
         if (!want.known) return false;  // not known here either: it was never touched
@@ -594,7 +630,9 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
                     p.forget_cursor();
                 }
             } else {
+                // Anywhere on a row, and a wrap may take it to the next.
                 p.forget_content();
+                p.forget_cursor();
             }
             break;
         case Kind::carriage_return:
@@ -708,7 +746,7 @@ struct LeanFilter::Model {
             desired.changed.fill(false);
             return;
         }
-        const bool complete = (pending_scrolls > 0 || differing >= 8) && desired.fully_known();
+        const bool complete = (pending_scrolls > 0 || differing >= 4) && desired.fully_known();
         const int scrolls = std::min(pending_scrolls, ROWS);
         std::array<Pen, ROWS> scroll_fills{};
         for (int i = 0; i < scrolls; ++i) {
@@ -716,19 +754,26 @@ struct LeanFilter::Model {
                 fills[static_cast<size_t>((pending_scrolls - scrolls + i) % ROWS)];
         }
         // The ways to get there: scroll as the editor did, or (with nothing
-        // unknown left on the desired screen) repaint without scrolling, or
-        // clear and repaint.
-        enum Way { SCROLL, REPAINT, CLEAR };
-        Way ways[3];
+        // unknown left on the desired screen) repaint without scrolling,
+        // clear and repaint, or scroll where the editor repainted rows that
+        // moved up.
+        enum Way { SCROLL, REPAINT, CLEAR, SHIFT };
+        Way ways[4];
         int count = 0;
         if (pending_scrolls > 0) ways[count++] = SCROLL;
         if (pending_scrolls == 0 || complete) ways[count++] = REPAINT;
         if (complete && (differing >= 8 || pending_scrolls >= 8)) ways[count++] = CLEAR;
+        int shift = 0;
+        if (complete && differing >= 4) {
+            shift = Painter(known, desired, false).best_shift();
+            if (shift > 0 && shift != pending_scrolls) ways[count++] = SHIFT;
+        }
         const auto paint = [&](Picture& target, Way way) {
             Painter p(target, desired, place_cursor);
             if (way == SCROLL) p.scroll_in(scroll_fills.data(), scrolls);
+            if (way == SHIFT) p.scroll_in(nullptr, shift);
             if (way == CLEAR) p.clear();
-            p.paint_rows(way == CLEAR);
+            p.paint_rows(way == CLEAR || way == SHIFT);
             if (place_cursor) p.place_cursor();
             return std::make_pair(std::move(p.bytes), !p.failed);
         };

@@ -6,6 +6,7 @@
 //
 // Built with the other fuzzers (make fuzz-build, or CXX=clang++ cmake
 // -DVORLAN_FUZZ=ON); run: build-fuzz/tests/fuzz/lean_fuzz tests/fuzz/corpus/lean
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,21 +60,31 @@ std::vector<std::string> stream_chunks(const uint8_t* data, size_t size) {
 }
 
 // libvterm 0.1.4 can loop for ever on ESC [ ... b (repeat the last
-// character), even with bytes between the ESC and the [, and overruns its
-// buffers on many parameters or sub-parameters (':'); such inputs are left
-// out.
+// character), even with bytes between the ESC and the [, overruns its
+// buffers on many parameters or sub-parameters (':'), and takes the colour
+// of SGR 38 and 48 from the parameters of an earlier sequence when their
+// own are missing; such inputs are left out.
 bool breaks_libvterm(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) {
         if (data[i] != '[') continue;
         size_t j = i + 1;
         int separators = 0;
+        int value = 0;
+        bool extended_colour = false;
         while (j < size && (data[j] <= 0x3F || data[j] == 0x7F)) {  // controls act inside
             if (data[j] == ':') return true;
-            if (data[j] == ';') ++separators;
+            if (data[j] >= '0' && data[j] <= '9') {
+                value = std::min(value * 10 + (data[j] - '0'), 1000);
+            } else if (data[j] == ';') {
+                extended_colour = extended_colour || value == 38 || value == 48;
+                value = 0;
+                ++separators;
+            }
             ++j;
         }
+        extended_colour = extended_colour || value == 38 || value == 48;
         if (separators > 12 || j - i > 40) return true;
-        if (j < size && data[j] == 'b') return true;
+        if (j < size && (data[j] == 'b' || (data[j] == 'm' && extended_colour))) return true;
     }
     return false;
 }

@@ -79,6 +79,32 @@ TEST(LeanFilter, RepaintOfTheSameWindowSendsOnlyTheCursor) {
     EXPECT_EQ(step(lean, window + "\x1b[5;9H"), "\x1b[6C");
 }
 
+// A line deleted at the top of the window: the editor repaints every row
+// below it; the rows moved up one, and one scroll of the screen moves them.
+TEST(LeanFilter, RowsMovedUpAreScrolledNotRepainted) {
+    const auto window = [](int first) {
+        std::string w = "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m";
+        for (int row = 2; row <= 25; ++row) {
+            w += "\x1b[" + std::to_string(row) + ";1HLine " + std::to_string(first + row) +
+                 " of the message, long enough to cost something\x1b[K";
+        }
+        return w + "\x1b[2;1H";
+    };
+    LeanFilter lean;
+    Screen plain;
+    Screen shown;
+    for (const std::string& chunk : {KNOWN + window(0), window(1)}) {
+        const std::string sent = step(lean, chunk);
+        plain.feed(chunk);
+        shown.feed(sent);
+        EXPECT_EQ(difference(plain, shown), "");
+        if (chunk == window(1)) {
+            EXPECT_NE(sent.find('\n'), std::string::npos) << "no scroll";
+            EXPECT_LT(sent.size(), chunk.size() / 10) << sent;
+        }
+    }
+}
+
 TEST(LeanFilter, InputPassesUnchanged) {
     LeanFilter lean;
     std::string keys;
@@ -167,6 +193,10 @@ const Screens SCREEN_CASES[] = {
     // A line feed away from column 1 that no carriage return follows.
     {"line_feed_away_from_column_1",
      {START + "\x1b[5;10Habc\ndef", "\x1b[25;5Hab\n", "cd\r\x1b[6;1Hok"}},
+    // After a line feed in newline mode the column is not known, and text
+    // written there may wrap onto the next rows.
+    {"text_at_an_unknown_column_may_wrap",
+     {START + "\x1b[3;5Hab\ncd" + std::string(90, 'x') + "\x1b[1;1H\x1b[2J", "\x1b[2;1Hback"}},
     {"form_feed_and_clear_away_from_home",
      {START + "\x1b[5;5Htext", "\f\x1b[2Jafter", "\x1b[7;7Hmore\x1b[2Jthen", "\x1b[1;1Hhome"}},
     {"unmodelled_sequences",
