@@ -74,6 +74,7 @@ struct SessionCase {
     Keys keys;
     bool reply = false;  // MSGTMP holds a message with 60 lines to quote
     bool help = false;   // both help files exist
+    bool sysop = false;  // started with sysop access; IN.TXT exists
 };
 
 std::vector<SessionCase> editing_cases() {
@@ -175,12 +176,15 @@ void prepare(Harness& h, const SessionCase& c) {
         h.files.files["VORLHELP.TXT"] = help;
         h.files.files["QVORLHLP.TXT"] = "\x1b[33mQuote help\r\n" + numbered_lines(5, "Quote help");
     }
+    if (c.sysop) h.files.files["IN.TXT"] = numbered_lines(40, "Imported");
 }
 
 TEST_P(LeanSession, SameScreenAtEveryKeyWait) {
     Harness h;
     prepare(h, GetParam());
-    const Recording rec = record(h, GetParam().keys);
+    const Recording rec = GetParam().sysop
+                              ? record(h, GetParam().keys, {"-P[]", "1", "38400", "600", "3000"})
+                              : record(h, GetParam().keys);
     ASSERT_GT(rec.chunks.size(), GetParam().keys.size() / 2);
     EXPECT_TRUE(same_at_every_wait(rec));
 }
@@ -214,6 +218,22 @@ std::vector<SessionCase> quote_and_help_cases() {
         SessionCase c{"save_at_the_end", {"x"}};
         c.keys += paragraph_lines(4);
         c.keys += {ctrl('K'), "D"};
+        cases.push_back(c);
+    }
+    {
+        SessionCase c{"sysop_import_and_export", {"x"}};
+        c.sysop = true;
+        c.keys += paragraph_lines(3);
+        c.keys += {ctrl('K'), "I"};
+        c.keys += typed("IN.TXT");
+        c.keys += {ENTER, " "};  // imported
+        c.keys += {ctrl('K'), "I"};
+        c.keys += typed("MISSING.TXT");
+        c.keys += {ENTER, " "};  // cannot be opened
+        c.keys += {ctrl('K'), "E"};
+        c.keys += typed("OUT.TXT");
+        c.keys += {ENTER, " "};
+        c.keys += repeated(DOWN, 30);
         cases.push_back(c);
     }
     return cases;
