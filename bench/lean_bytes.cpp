@@ -79,7 +79,7 @@ Run run(Harness& h, const Keys& keys, std::initializer_list<const char*> args) {
 }
 
 void row(const char* what, double plain, double lean, const char* unit) {
-    std::printf("  %-44s %10.1f %10.1f %7.2f  %s\n", what, plain, lean,
+    std::printf("  %-44s %10.2f %10.2f %7.2f  %s\n", what, plain, lean,
                 lean > 0 ? plain / lean : 0.0, unit);
 }
 
