@@ -11,7 +11,7 @@
 namespace vorlan::platform {
 
 class LineFilter {
-public:
+  public:
     virtual ~LineFilter() = default;
 
     // Bytes to send once when the line opens (telnet's option requests).
