@@ -124,11 +124,15 @@ void SleepingWaiter::wait(int32_t deadline) {
 
 void ProcessExit::flush(bool line, int64_t until) {
     for (;;) {
-        pollfd fds[1];
+        pollfd fds[2];
+        nfds_t count = 1;
         if (line) {
+            // A hang-up signal now means that nobody reads the rest either.
+            if (signals::hangup()) return;
             line_.drain();
             if (!line_.output_waiting() || line_.gone()) return;
             fds[0] = pollfd{line_.out_fd(), POLLOUT, 0};
+            if (signals::wake_fd() >= 0) fds[count++] = pollfd{signals::wake_fd(), POLLIN, 0};
         } else {
             console_.drain();
             if (!console_.output_waiting()) return;
@@ -137,7 +141,7 @@ void ProcessExit::flush(bool line, int64_t until) {
         }
         const int64_t now = monotonic_ms();
         if (now >= until) return;
-        if (::poll(fds, 1, timeout_until(until, now)) < 0 && errno != EINTR) return;
+        if (::poll(fds, count, timeout_until(until, now)) < 0 && errno != EINTR) return;
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
     }
 }
