@@ -135,7 +135,12 @@ bool OutputQueue::push(std::string_view bytes) {
 
 void OutputQueue::consume(size_t n) {
     head_ += n < size() ? n : size();
-    if (head_ == data_.size()) clear();
+    if (head_ == data_.size()) {
+        clear();
+    } else if (head_ >= data_.size() / 2) {
+        data_.erase(0, head_);  // what went out no longer takes room
+        head_ = 0;
+    }
 }
 
 void OutputQueue::clear() {

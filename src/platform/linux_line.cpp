@@ -19,7 +19,6 @@ namespace vorlan::platform {
 
 namespace {
 
-constexpr size_t DRAIN_AT = 4096;  // queued bytes that make send() write at once
 constexpr int STDIO_IN_SLOT = 1;
 constexpr int STDIO_OUT_SLOT = 2;
 
@@ -34,6 +33,7 @@ bool LinuxLine::open(unsigned port) {
     LinePlace place;
     if (!parse_line_place(std::getenv(name), place)) return false;
     if (!pipeline_.build(place.options, make_line_filter)) return false;
+    plain_ = pipeline_.empty();
     int in = -1;
     int out = -1;
     bool owned = false;
@@ -101,7 +101,7 @@ void LinuxLine::set_rate(uint32_t bps) {
 
 int LinuxLine::peek() {
     if (!open_) return -1;
-    if (output_waiting()) drain();
+    if (output_waiting() && !refused_) drain();
     if (!has_keys()) {
         pump();
         tick(monotonic_ms());
@@ -122,13 +122,13 @@ int LinuxLine::receive() {
 bool LinuxLine::send(uint8_t byte) {
     if (!open_ || gone_) return false;
     const char c = static_cast<char>(byte);
-    if (pipeline_.empty()) {
-        if (!queue_.push(std::string_view(&c, 1))) return false;
+    if (plain_) {
+        if (!queue_.push_byte(c)) return false;
     } else {
         if (unsent_.size() + queue_.size() >= TRANSMIT_BOUND) return false;
         unsent_.push_back(c);
     }
-    if (queue_.size() + unsent_.size() >= DRAIN_AT) drain();
+    if (queue_.size() + unsent_.size() >= drain_mark_) drain();
     return true;
 }
 
@@ -146,7 +146,7 @@ bool LinuxLine::carrier() {
 
 void LinuxLine::before_sleep() {
     if (!open_ || gone_) return;
-    if (!pipeline_.empty()) {
+    if (!plain_) {
         drain();  // what the editor sent passes the stages before they flush
         std::string out;
         pipeline_.flush(out);
@@ -164,11 +164,17 @@ void LinuxLine::drain() {
         queue_.push(out);
     }
     if (!drain_queue(channel_, queue_)) lost();
+    // What the line refused waits for poll() to report room, the key wait,
+    // or another DRAIN_AT bytes: not a write attempt for every key or byte.
+    refused_ = !queue_.empty();
+    drain_mark_ = queue_.size() + DRAIN_AT;
 }
 
 void LinuxLine::discard_output() {
     unsent_.clear();
     queue_.clear();
+    refused_ = false;
+    drain_mark_ = DRAIN_AT;
 }
 
 void LinuxLine::pump() {
@@ -188,7 +194,7 @@ void LinuxLine::pump() {
 
 void LinuxLine::take_input(const char* bytes, size_t size) {
     last_input_ms_ = monotonic_ms();
-    if (pipeline_.empty()) {
+    if (plain_) {
         keys_.append(bytes, size);
         return;
     }

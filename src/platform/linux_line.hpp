@@ -23,6 +23,7 @@ class LinuxLine : public Line {
     static constexpr size_t TRANSMIT_BOUND = 1 << 20;  // bytes queued at most
     static constexpr size_t RECEIVE_BOUND = 1 << 20;   // keys buffered before reading pauses
     static constexpr int64_t HOLD_DELAY_MS = 50;       // a stage's held input goes after this
+    static constexpr size_t DRAIN_AT = 4096;  // queued bytes that make send() write at once
 
     LinuxLine() : queue_(TRANSMIT_BOUND) {}
     ~LinuxLine() override;
@@ -62,6 +63,7 @@ class LinuxLine : public Line {
     bool open_ = false;
     bool gone_ = false;
     bool stdio_ = false;
+    bool plain_ = true;   // no line options: bytes pass both ways unchanged
     bool modem_ = false;  // a tty with modem lines: carrier is DCD
     int tty_fd_ = -1;     // the tty whose modes and speed we set, -1 none
     int tty_fd_2_ = -1;   // stdout when it is another tty than stdin
@@ -71,7 +73,9 @@ class LinuxLine : public Line {
     LinePipeline pipeline_;
     std::string unsent_;  // editor bytes not yet through the stages
     OutputQueue queue_;
-    std::string keys_;  // received bytes after the stages
+    size_t drain_mark_ = DRAIN_AT;  // as DRAIN_AT, above what the line refused
+    bool refused_ = false;          // the last write left bytes queued
+    std::string keys_;              // received bytes after the stages
     size_t head_ = 0;
     int64_t last_input_ms_ = 0;
     int in_index_ = -1;  // where add_poll() put the descriptors
