@@ -83,6 +83,8 @@ Child::Child(const ChildSpec& spec) : pty_(spec.rows, spec.columns) {
     char pattern[] = "/tmp/vorlan-process-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
     dir_ = pattern;
+    for (const auto& [name, bytes] : spec.files)
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
     int err[2];
     if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
 

@@ -32,9 +32,10 @@ struct Pty {
 };
 
 struct ChildSpec {
-    std::vector<std::string> args;                         // after the program name
-    std::vector<std::pair<std::string, std::string>> env;  // on top of a clean one
-    std::vector<std::pair<int, int>> fds;                  // child fd <- parent fd
+    std::vector<std::string> args;                           // after the program name
+    std::vector<std::pair<std::string, std::string>> env;    // on top of a clean one
+    std::vector<std::pair<int, int>> fds;                    // child fd <- parent fd
+    std::vector<std::pair<std::string, std::string>> files;  // in its directory at start
     int rows = 25;
     int columns = 80;
 };
