@@ -21,3 +21,10 @@ else
 fi
 
 echo; echo "== Bytes on the caller's line, plain and with the lean option =="; "$BUILD/bench/lean_bytes"
+
+echo; echo "== The built program as a process: start-up, memory, idle, line bytes, 200 at once, a slow caller =="
+"$BUILD/bench/process_bench" "$BUILD/vorlan"
+
+echo
+echo "Side by side with nano and joe in WordStar mode on the shared workload (from the checkout's root; several minutes):"
+echo "  /work/shared/bench/peers.py bench --profiles vorlan-remote,vorlan-lean,jstar-ansi,nano-ansi --runs 5 --idle 10 --callgrind --cg-runs 1 --allow-unready"
