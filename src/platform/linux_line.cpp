@@ -104,7 +104,7 @@ int LinuxLine::peek() {
     if (output_waiting() && !refused_) drain();
     if (!has_keys()) {
         pump();
-        tick(monotonic_ms());
+        if (!plain_) tick(monotonic_ms());  // only a stage holds input back
     }
     return has_keys() ? static_cast<uint8_t>(keys_[head_]) : -1;
 }
@@ -193,11 +193,11 @@ void LinuxLine::pump() {
 }
 
 void LinuxLine::take_input(const char* bytes, size_t size) {
-    last_input_ms_ = monotonic_ms();
     if (plain_) {
         keys_.append(bytes, size);
         return;
     }
+    last_input_ms_ = monotonic_ms();
     std::string answer;
     pipeline_.receive(std::string_view(bytes, size), keys_, answer);
     queue_.push(answer);
