@@ -244,7 +244,7 @@ void start_call(CallerLine& line) {
 }
 
 TEST(LineFaults, CallerWhoStopsReadingHoldsUpNothingAndLosesNothing) {
-    const std::string first = "x" + typing(40) + page_flips(30);
+    const std::string first = std::string(1, 'x') + typing(40) + page_flips(30);
     const std::string second = page_flips(30);
     const std::string third = page_flips(30);
     const std::string save =
@@ -335,7 +335,7 @@ TEST(LineFaults, LineGoneEndsTheCallPromptlyWithCode2) {
 }
 
 TEST(LineFaults, LineGoneDuringTheExitFlushKeepsTheSavesCode) {
-    const std::string keys = "x" + typing(5) + page_flips(120);
+    const std::string keys = std::string(1, 'x') + typing(5) + page_flips(120);
     const std::string save =
         "\x0b"
         "D";

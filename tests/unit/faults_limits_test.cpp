@@ -34,9 +34,9 @@ TEST(Limits, OptionWordAndPassword) {
         {"a password of 21: 20 kept", "-P[" + P20 + "u]S", 1, P20, 1, ""},
         {"a word of 500, one password", "-P[" + std::string(497, 'a'), 1, std::string(20, 'a'), 0,
          ""},
-        {"500 unknown letters: the 49 in the buffer reported", "-" + std::string(499, 'X'), 0, "",
+        {"500 unknown letters: the 49 in the buffer reported", std::string(1, '-') + std::string(499, 'X'), 0, "",
          0, repeated("Invalid Option : X\n\n", 49)},
-        {"a bracket across the cut at 49", "-" + std::string(46, 'S') + "P[secret]", 1, "s", 1, ""},
+        {"a bracket across the cut at 49", std::string(1, '-') + std::string(46, 'S') + "P[secret]", 1, "s", 1, ""},
     };
     for (const WordCase& c : cases) {
         SCOPED_TRACE(c.name);
