@@ -65,12 +65,6 @@ class OutputQueue {
     explicit OutputQueue(size_t bound) : bound_(bound) {}
     // False when bytes were dropped because the queue was full.
     bool push(std::string_view bytes);
-    // One byte, as the editor sends them: false when the queue is full.
-    bool push_byte(char byte) {
-        if (size() >= bound_) return false;
-        data_.push_back(byte);
-        return true;
-    }
     bool empty() const { return head_ == data_.size(); }
     size_t size() const { return data_.size() - head_; }
     size_t bound() const { return bound_; }

@@ -121,15 +121,27 @@ int LinuxLine::receive() {
 
 bool LinuxLine::send(uint8_t byte) {
     if (!open_ || gone_) return false;
-    const char c = static_cast<char>(byte);
-    if (plain_) {
-        if (!queue_.push_byte(c)) return false;
-    } else {
-        if (unsent_.size() + queue_.size() >= TRANSMIT_BOUND) return false;
-        unsent_.push_back(c);
+    // The editor sends byte by byte: they gather in a small array first, the
+    // cheapest place for them, and go on to the queue a block at a time.
+    stage_[staged_++] = static_cast<char>(byte);
+    if (staged_ == STAGE_SIZE) {
+        unstage();
+        if (queue_.size() + unsent_.size() >= drain_mark_) drain();
     }
-    if (queue_.size() + unsent_.size() >= drain_mark_) drain();
     return true;
+}
+
+void LinuxLine::unstage() {
+    if (staged_ == 0) return;
+    const std::string_view bytes(stage_, staged_);
+    staged_ = 0;
+    if (plain_) {
+        queue_.push(bytes);  // past the bound, bytes are dropped
+        return;
+    }
+    const size_t held = unsent_.size() + queue_.size();
+    const size_t room = held >= TRANSMIT_BOUND ? 0 : TRANSMIT_BOUND - held;
+    unsent_.append(bytes.substr(0, room));
 }
 
 bool LinuxLine::carrier() {
@@ -157,6 +169,7 @@ void LinuxLine::before_sleep() {
 
 void LinuxLine::drain() {
     if (!open_ || gone_) return;
+    unstage();
     if (!unsent_.empty()) {
         std::string out;
         pipeline_.send(unsent_, out);
@@ -171,6 +184,7 @@ void LinuxLine::drain() {
 }
 
 void LinuxLine::discard_output() {
+    staged_ = 0;
     unsent_.clear();
     queue_.clear();
     refused_ = false;

@@ -23,7 +23,8 @@ class LinuxLine : public Line {
     static constexpr size_t TRANSMIT_BOUND = 1 << 20;  // bytes queued at most
     static constexpr size_t RECEIVE_BOUND = 1 << 20;   // keys buffered before reading pauses
     static constexpr int64_t HOLD_DELAY_MS = 50;       // a stage's held input goes after this
-    static constexpr size_t DRAIN_AT = 4096;  // queued bytes that make send() write at once
+    static constexpr size_t DRAIN_AT = 4096;        // queued bytes that make send() write at once
+    static constexpr size_t STAGE_SIZE = DRAIN_AT;  // bytes gathered before they are queued
 
     LinuxLine() : queue_(TRANSMIT_BOUND) {}
     ~LinuxLine() override;
@@ -47,7 +48,7 @@ class LinuxLine : public Line {
     bool after_poll(const pollfd* fds);
     int64_t hold_until_ms() const;  // -1 when no stage holds input
     void tick(int64_t now_ms);
-    bool output_waiting() const { return !queue_.empty() || !unsent_.empty(); }
+    bool output_waiting() const { return staged_ > 0 || !queue_.empty() || !unsent_.empty(); }
     int out_fd() const { return channel_.out_fd(); }
     void drain();
     void discard_output();
@@ -56,6 +57,7 @@ class LinuxLine : public Line {
 
   private:
     void pump();
+    void unstage();  // the gathered bytes on to the stages or the queue
     void take_input(const char* bytes, size_t size);
     void lost();
     void set_up_tty(int fd, int slot);
@@ -71,6 +73,8 @@ class LinuxLine : public Line {
     termios saved_2_{};
     Channel channel_;
     LinePipeline pipeline_;
+    char stage_[STAGE_SIZE];  // the editor's latest bytes, not yet queued
+    size_t staged_ = 0;
     std::string unsent_;  // editor bytes not yet through the stages
     OutputQueue queue_;
     size_t drain_mark_ = DRAIN_AT;  // as DRAIN_AT, above what the line refused
