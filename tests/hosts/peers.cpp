@@ -1,4 +1,5 @@
 #include "peers.hpp"
+#include "fd_io.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,24 +26,8 @@ namespace vorlan::peers {
 
 namespace {
 
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Appends what fd has now; false at end of file.
-bool read_available(int fd, std::string& into) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            into.append(buffer, static_cast<size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-}
+using test::now_ms;
+using test::read_available;
 
 bool read_until_on(int fd, std::string& into, const std::string& text, int timeout_ms) {
     const int64_t end = now_ms() + timeout_ms;

@@ -1,4 +1,5 @@
 #include "child.hpp"
+#include "fd_io.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,25 +23,6 @@
 namespace vorlan::test {
 
 namespace {
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Appends what fd has now; false at end of file or error.
-bool read_into(int fd, std::string& into) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            into.append(buffer, static_cast<size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-}
 
 void remove_tree(const std::string& dir) {
     if (dir.empty()) return;
@@ -151,8 +133,8 @@ void Child::pump(int timeout_ms) {
         return;
     }
     ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
-    if (pty_.master >= 0) read_into(pty_.master, output_);
-    if (err_fd_ >= 0) read_into(err_fd_, errors_);
+    if (pty_.master >= 0) read_available(pty_.master, output_);
+    if (err_fd_ >= 0) read_available(err_fd_, errors_);
 }
 
 bool Child::wait_for(const std::string& text, int timeout_ms) {
@@ -183,7 +165,7 @@ bool Child::wait_for_on(int fd, std::string& into, const std::string& text, int 
         if (left <= 0) return false;
         pollfd p{fd, POLLIN, 0};
         ::poll(&p, 1, static_cast<int>(left < 50 ? left : 50));
-        read_into(fd, into);
+        read_available(fd, into);
     }
     return true;
 }
