@@ -41,18 +41,18 @@ TEST(HangUp, EndsTheRunInEveryState) {
             dir.write("VORLHELP.TXT", "HELP TEXT FOR THE TEST\r\n");
             PtyPair pty;
             SocketPair socket;
-            Spawn spec;
-            spec.argv = {VORLAN_BINARY, "1", "38400", "10", "300"};
-            spec.env = base_environment(dir.path);
-            spec.cwd = dir.path;
+            Spawn setup;
+            setup.argv = {VORLAN_BINARY, "1", "38400", "10", "300"};
+            setup.env = base_environment(dir.path);
+            setup.cwd = dir.path;
             if (telnet) {
-                set_env(spec.env, "VORLAN_PORT1", "fd:3,telnet");
-                spec.fds = {{3, socket.theirs}};
+                set_env(setup.env, "VORLAN_PORT1", "fd:3,telnet");
+                setup.fds = {{3, socket.theirs}};
             } else {
-                spec.in = spec.out = pty.slave;
-                spec.controlling_tty = true;
+                setup.in = setup.out = pty.slave;
+                setup.controlling_tty = true;
             }
-            const pid_t pid = spawn(spec);
+            const pid_t pid = spawn(setup);
             pty.close_slave();
             socket.close_theirs();
             std::string seen;

@@ -70,37 +70,37 @@ TEST_P(HostOutcome, HostPostsExactlyWhenTheCallerSaved) {
     ScratchDir dir;
     PtyPair pty;
     SocketPair socket;
-    Spawn spec;
-    spec.env = base_environment(dir.path);
-    set_env(spec.env, "VORLAN_BIN", VORLAN_BINARY);
-    if (outcome == Outcome::time_out) set_env(spec.env, "VORLAN_IDLE", "1");
-    spec.cwd = dir.path;
+    Spawn setup;
+    setup.env = base_environment(dir.path);
+    set_env(setup.env, "VORLAN_BIN", VORLAN_BINARY);
+    if (outcome == Outcome::time_out) set_env(setup.env, "VORLAN_IDLE", "1");
+    setup.cwd = dir.path;
     std::string exchange;  // the host's exchange file
     const std::string hosts = VORLAN_HOSTS_DIR;
     switch (host) {
         case Host::synchronet:
             dir.make_dir("node1");
             exchange = "node1/MSGTMP";
-            spec.cwd = dir / "node1";
-            spec.argv = {hosts + "/vorlan-synchronet", dir / exchange, "600"};
+            setup.cwd = dir / "node1";
+            setup.argv = {hosts + "/vorlan-synchronet", dir / exchange, "600"};
             break;
         case Host::wwiv:
             dir.make_dir("temp");
             exchange = "temp/MSGTMP";
-            spec.argv = {hosts + "/vorlan-wwiv", dir / exchange, "10"};
+            setup.argv = {hosts + "/vorlan-wwiv", dir / exchange, "10"};
             break;
         case Host::mystic:
             dir.make_dir("temp1");
             exchange = "temp1/msgtmp";
             dir.write("temp1/DOOR32.SYS", DOOR32);
-            spec.argv = {hosts + "/vorlan-mystic", dir / "temp1"};
+            setup.argv = {hosts + "/vorlan-mystic", dir / "temp1"};
             break;
         case Host::magicka:
             dir.make_dir("node2");
             exchange = "node2/MSGTMP";
             dir.write("node2/door32.sys", DOOR32);
-            spec.argv = {hosts + "/vorlan-magicka", "2", "5"};
-            spec.fds = {{5, socket.theirs}};
+            setup.argv = {hosts + "/vorlan-magicka", "2", "5"};
+            setup.fds = {{5, socket.theirs}};
             break;
     }
     dir.write(exchange, QUOTE);
@@ -112,10 +112,10 @@ TEST_P(HostOutcome, HostPostsExactlyWhenTheCallerSaved) {
         caller.socket = &socket;
     } else {
         caller.pty = &pty;
-        spec.in = spec.out = pty.slave;
-        spec.controlling_tty = true;
+        setup.in = setup.out = pty.slave;
+        setup.controlling_tty = true;
     }
-    const pid_t pid = spawn(spec);
+    const pid_t pid = spawn(setup);
     pty.close_slave();
     socket.close_theirs();
 

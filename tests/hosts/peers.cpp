@@ -79,9 +79,9 @@ void set_env(std::vector<std::string>& env, const std::string& name, const std::
     env.push_back(name + "=" + value);
 }
 
-pid_t spawn(const Spawn& spec) {
-    std::vector<std::string> argv = spec.argv;
-    std::vector<std::string> env = spec.env;
+pid_t spawn(const Spawn& setup) {
+    std::vector<std::string> argv = setup.argv;
+    std::vector<std::string> env = setup.env;
     std::vector<char*> args, envp;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -91,17 +91,17 @@ pid_t spawn(const Spawn& spec) {
     if (pid != 0) return pid;
     // The child.
     const int null = ::open("/dev/null", O_RDWR);
-    const int in = spec.in >= 0 ? spec.in : null;
-    if (spec.controlling_tty) {
+    const int in = setup.in >= 0 ? setup.in : null;
+    if (setup.controlling_tty) {
         ::setsid();
         ::ioctl(in, TIOCSCTTY, 0);
     }
     // Moved out of the way first, so that no target clobbers a source.
     std::vector<std::pair<int, int>> moved;
     moved.emplace_back(0, ::fcntl(in, F_DUPFD, 200));
-    moved.emplace_back(1, ::fcntl(spec.out >= 0 ? spec.out : null, F_DUPFD, 200));
-    moved.emplace_back(2, ::fcntl(spec.err >= 0 ? spec.err : null, F_DUPFD, 200));
-    for (const auto& [target, source] : spec.fds)
+    moved.emplace_back(1, ::fcntl(setup.out >= 0 ? setup.out : null, F_DUPFD, 200));
+    moved.emplace_back(2, ::fcntl(setup.err >= 0 ? setup.err : null, F_DUPFD, 200));
+    for (const auto& [target, source] : setup.fds)
         moved.emplace_back(target, ::fcntl(source, F_DUPFD, 200));
     for (const auto& [target, source] : moved) ::dup2(source, target);
     for (const auto& [target, source] : moved) ::close(source);
@@ -109,7 +109,7 @@ pid_t spawn(const Spawn& spec) {
         const int flags = ::fcntl(target, F_GETFL);
         ::fcntl(target, F_SETFL, flags & ~O_NONBLOCK);
     }
-    if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) ::_exit(126);
+    if (!setup.cwd.empty() && ::chdir(setup.cwd.c_str()) != 0) ::_exit(126);
     ::execve(args[0], args.data(), envp.data());
     ::_exit(127);
 }
@@ -134,11 +134,11 @@ int run_tool(const std::vector<std::string>& argv, const std::vector<std::string
              std::string* output) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
-    Spawn spec;
-    spec.argv = argv;
-    spec.env = env;
-    spec.out = spec.err = pipe_fds[1];
-    const pid_t pid = spawn(spec);
+    Spawn setup;
+    setup.argv = argv;
+    setup.env = env;
+    setup.out = setup.err = pipe_fds[1];
+    const pid_t pid = spawn(setup);
     ::close(pipe_fds[1]);
     set_nonblocking(pipe_fds[0]);
     std::string out;

@@ -31,7 +31,7 @@ struct Spawn {
     std::vector<std::pair<int, int>> fds;  // child fd <- parent fd
     bool controlling_tty = false;          // a session of its own with `in` as its terminal
 };
-pid_t spawn(const Spawn& spec);
+pid_t spawn(const Spawn& setup);
 
 // The exit code, -(signal) when killed by one, or -1000 when the process
 // did not end within timeout_ms (it is then killed).

@@ -29,12 +29,12 @@ TEST(PtyAsSerialDevice, RateSetLineRawAndCarrierLostWhenTheFarEndCloses) {
         cfsetspeed(&cooked, B9600);
         ASSERT_EQ(::tcsetattr(pty.slave, TCSANOW, &cooked), 0);
 
-        Spawn spec;
-        spec.argv = {VORLAN_BINARY, "1", c.rate, "10", "120"};
-        spec.env = base_environment(dir.path);
-        set_env(spec.env, "VORLAN_PORT1", pty.slave_path);
-        spec.cwd = dir.path;
-        const pid_t pid = spawn(spec);
+        Spawn setup;
+        setup.argv = {VORLAN_BINARY, "1", c.rate, "10", "120"};
+        setup.env = base_environment(dir.path);
+        set_env(setup.env, "VORLAN_PORT1", pty.slave_path);
+        setup.cwd = dir.path;
+        const pid_t pid = spawn(setup);
 
         std::string line;
         ASSERT_TRUE(pty.read_until(line, "Press CTRL-K ? for Help, Press any key ...\n\r")) << line;

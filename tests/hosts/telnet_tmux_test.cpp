@@ -26,13 +26,13 @@ TEST(TelnetClientInTmux, CallerEditsQuotesAndSavesOverARawTelnetSocket) {
     const int socket = listener.accept_one();
     ASSERT_GE(socket, 0) << "the telnet client did not connect\n" << tmux.dump();
 
-    Spawn spec;
-    spec.argv = {VORLAN_BINARY, "1", "38400", "10", "120"};
-    spec.env = base_environment(dir.path);
-    set_env(spec.env, "VORLAN_PORT1", "fd:3,telnet,utf8,vt");
-    spec.cwd = dir / "node";
-    spec.fds = {{3, socket}};
-    const pid_t pid = spawn(spec);
+    Spawn setup;
+    setup.argv = {VORLAN_BINARY, "1", "38400", "10", "120"};
+    setup.env = base_environment(dir.path);
+    set_env(setup.env, "VORLAN_PORT1", "fd:3,telnet,utf8,vt");
+    setup.cwd = dir / "node";
+    setup.fds = {{3, socket}};
+    const pid_t pid = spawn(setup);
     ::close(socket);
 
     ASSERT_TRUE(tmux.wait_for("This is a Reply -- Quotes in Quote buffer.")) << tmux.dump();

@@ -61,11 +61,11 @@ void Pty::close_master() {
     master = -1;
 }
 
-Child::Child(const ChildSpec& spec) : pty_(spec.rows, spec.columns) {
+Child::Child(const ChildSpec& setup) : pty_(setup.rows, setup.columns) {
     char pattern[] = "/tmp/vorlan-process-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
     dir_ = pattern;
-    for (const auto& [name, bytes] : spec.files)
+    for (const auto& [name, bytes] : setup.files)
         std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
     int err[2];
     if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -74,14 +74,14 @@ Child::Child(const ChildSpec& spec) : pty_(spec.rows, spec.columns) {
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     }
-    for (const auto& [name, value] : spec.env) {
+    for (const auto& [name, value] : setup.env) {
         for (auto it = env.begin(); it != env.end();) {
             it = it->compare(0, name.size() + 1, name + "=") == 0 ? env.erase(it) : it + 1;
         }
         env.push_back(name + "=" + value);
     }
     std::vector<std::string> args = {VORLAN_BINARY};
-    args.insert(args.end(), spec.args.begin(), spec.args.end());
+    args.insert(args.end(), setup.args.begin(), setup.args.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -99,7 +99,7 @@ Child::Child(const ChildSpec& spec) : pty_(spec.rows, spec.columns) {
         ::dup2(err[1], 2);
         // Moved up out of the way first, so that no target clobbers a source.
         std::vector<std::pair<int, int>> moved;
-        for (const auto& [target, source] : spec.fds)
+        for (const auto& [target, source] : setup.fds)
             moved.emplace_back(target, ::fcntl(source, F_DUPFD, 100));
         for (const auto& [target, source] : moved) ::dup2(source, target);
         for (const auto& [target, source] : moved) ::close(source);

@@ -42,7 +42,7 @@ struct ChildSpec {
 
 class Child {
   public:
-    explicit Child(const ChildSpec& spec);
+    explicit Child(const ChildSpec& setup);
     ~Child();  // kills the child if it is still running
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

@@ -17,9 +17,9 @@ constexpr const char* PROMPT = "Press any key ...";
 constexpr const char* STATUS = "Insert : On";
 
 ChildSpec run(const char* rate, const char* idle = "300") {
-    ChildSpec spec;
-    spec.args = {"1", rate, "10", idle};
-    return spec;
+    ChildSpec setup;
+    setup.args = {"1", rate, "10", idle};
+    return setup;
 }
 
 bool same_modes(const termios& a, const termios& b) {
@@ -84,9 +84,9 @@ TEST(Ending, InactivityAllowanceEndsTheWait) {
 
 TEST(Ending, FatalSignalRestoresTheTerminalFirst) {
     for (int sig : {SIGABRT, SIGQUIT}) {
-        ChildSpec spec = run("0");
-        spec.rows = 30;  // so that there is a scrolling region to reset as well
-        Child child(spec);
+        ChildSpec setup = run("0");
+        setup.rows = 30;  // so that there is a scrolling region to reset as well
+        Child child(setup);
         const termios before = child.terminal().modes();
         ASSERT_TRUE(child.wait_for(PROMPT));
         child.type("x");

@@ -122,16 +122,16 @@ class CallerLine {
     CallerLine(const CallerLine&) = delete;
     CallerLine& operator=(const CallerLine&) = delete;
 
-    ChildSpec spec() const {
-        ChildSpec spec;
-        spec.args = {"1", "2400", "10", "300"};
+    ChildSpec setup() const {
+        ChildSpec setup;
+        setup.args = {"1", "2400", "10", "300"};
         if (pty_) {
-            spec.env = {{"VORLAN_PORT1", pty_->slave_path}};
+            setup.env = {{"VORLAN_PORT1", pty_->slave_path}};
         } else {
-            spec.env = {{"VORLAN_PORT1", "fd:3"}};
-            spec.fds = {{3, theirs_}};
+            setup.env = {{"VORLAN_PORT1", "fd:3"}};
+            setup.fds = {{3, theirs_}};
         }
-        return spec;
+        return setup;
     }
     // Once the child has its end.
     void started() {
@@ -256,7 +256,7 @@ TEST(LineFaults, CallerWhoStopsReadingHoldsUpNothingAndLosesNothing) {
     for (const Kind kind : {Kind::unix_socket, Kind::tty_device}) {
         SCOPED_TRACE(name_of(kind));
         CallerLine line(kind);
-        Child child(line.spec());
+        Child child(line.setup());
         ASSERT_NO_FATAL_FAILURE(start_call(line));
         // The caller stops reading; the editor's output (some 200 KB) is far
         // more than the kernel holds, and it must still take every key.
@@ -315,7 +315,7 @@ TEST(LineFaults, LineGoneEndsTheCallPromptlyWithCode2) {
         for (const bool pasting : {false, true}) {
             SCOPED_TRACE(std::string(drop.what) + (pasting ? ", during a large paste" : ", idle"));
             CallerLine line(drop.kind);
-            Child child(line.spec());
+            Child child(line.setup());
             ASSERT_NO_FATAL_FAILURE(start_call(line));
             if (pasting) {
                 ASSERT_NO_FATAL_FAILURE(line.write_all(paste));
@@ -356,7 +356,7 @@ TEST(LineFaults, LineGoneDuringTheExitFlushKeepsTheSavesCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CallerLine line(c.kind);
-        Child child(line.spec());
+        Child child(line.setup());
         ASSERT_NO_FATAL_FAILURE(start_call(line));
         // Output piled up that the caller does not read, then the save.
         ASSERT_NO_FATAL_FAILURE(line.write_all(keys.substr(1) + save));
@@ -404,17 +404,17 @@ TEST(LineFaults, HangUpSignalInAPromptTheQuoteWindowOrHelpEndsWithCode2) {
                              state.name + ", " + strsignal(sig));
                 Pty console;
                 const termios console_before = console.modes();
-                ChildSpec spec;
+                ChildSpec setup;
                 if (local) {
-                    spec.args = {"1", "0", "10", "300"};
+                    setup.args = {"1", "0", "10", "300"};
                 } else {
-                    spec.args = {"-S", "1", "2400", "10", "300"};
-                    spec.env = {{"VORLAN_CONSOLE", console.slave_path}};
+                    setup.args = {"-S", "1", "2400", "10", "300"};
+                    setup.env = {{"VORLAN_CONSOLE", console.slave_path}};
                 }
-                spec.files = {
+                setup.files = {
                     {"MSGTMP", "First line of the reply.\r\nSecond line of the reply.\r\n"},
                     {"VORLHELP.TXT", "Help for the editor.\r\n"}};
-                Child child(spec);
+                Child child(setup);
                 const termios terminal_before = child.terminal().modes();
                 std::string on_console;
                 ASSERT_TRUE(child.wait_for(PROMPT)) << child.output();

@@ -42,11 +42,11 @@ bool wait_for_row(Child& child, int row, const std::string& text) {
 
 // Started in local mode and past the first key: the editor's screen is up.
 ChildSpec local(int rows = 25, int columns = 80) {
-    ChildSpec spec;
-    spec.args = {"1", "0", "10", "300"};
-    spec.rows = rows;
-    spec.columns = columns;
-    return spec;
+    ChildSpec setup;
+    setup.args = {"1", "0", "10", "300"};
+    setup.rows = rows;
+    setup.columns = columns;
+    return setup;
 }
 
 void start_editing(Child& child) {
@@ -128,9 +128,9 @@ TEST(LocalConsole, LoneEscapeIsTheEscKey) {
 }
 
 TEST(LocalConsole, Utf8TerminalShowsCodePage437) {
-    ChildSpec spec = local();
-    spec.env = {{"LC_ALL", "C.UTF-8"}};
-    Child child(spec);
+    ChildSpec setup = local();
+    setup.env = {{"LC_ALL", "C.UTF-8"}};
+    Child child(setup);
     start_editing(child);
     child.type("caf\xc3\xa9 \xe2\x95\x94\xe2\x82\xac!");  // e acute, a box corner, a euro sign
     // Typed as UTF-8, kept as the bytes 82h and C9h, shown as UTF-8 again;

@@ -17,9 +17,9 @@ std::string command_line_of(pid_t pid) {
 }
 
 TEST(Password, BlankedInTheArgumentListYetStillGrantsAccess) {
-    ChildSpec spec;
-    spec.args = {"-SP[Secret42]", "1", "0", "10", "60"};
-    Child child(spec);
+    ChildSpec setup;
+    setup.args = {"-SP[Secret42]", "1", "0", "10", "60"};
+    Child child(setup);
     ASSERT_TRUE(child.wait_for("Press any key ..."));
     const std::string shown = command_line_of(child.pid());
     EXPECT_EQ(shown.find("Secret42"), std::string::npos);

@@ -49,9 +49,9 @@ void write_all(int fd, const std::string& bytes) {
 }
 
 TEST(RemoteLine, StdioTtyIsRawWhileTheCallLastsAndGetsItsModesBack) {
-    ChildSpec spec;
-    spec.args = {"1", "2400", "10", "300"};
-    Child child(spec);
+    ChildSpec setup;
+    setup.args = {"1", "2400", "10", "300"};
+    Child child(setup);
     const termios before = child.terminal().modes();
     ASSERT_TRUE(child.wait_for(PROMPT)) << child.output();
     EXPECT_EQ(child.output().rfind(STREAM_START, 0), 0u) << child.output();
@@ -78,11 +78,11 @@ TEST(RemoteLine, StdioTtyIsRawWhileTheCallLastsAndGetsItsModesBack) {
 TEST(RemoteLine, InheritedSocketCarriesTheCallUntilThePeerHangsUp) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    ChildSpec spec;
-    spec.args = {"1", "9600", "10", "300"};
-    spec.env = {{"VORLAN_PORT1", "fd:3"}};
-    spec.fds = {{3, pair[1]}};
-    Child child(spec);
+    ChildSpec setup;
+    setup.args = {"1", "9600", "10", "300"};
+    setup.env = {{"VORLAN_PORT1", "fd:3"}};
+    setup.fds = {{3, pair[1]}};
+    Child child(setup);
     ::close(pair[1]);
     std::string stream;
     ASSERT_TRUE(Child::wait_for_on(pair[0], stream, PROMPT)) << stream;
@@ -100,11 +100,11 @@ TEST(RemoteLine, TransmitQueueNeverBlocksTheEditor) {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     const int small = 4096;
     ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    ChildSpec spec;
-    spec.args = {"1", "2400", "10", "300"};
-    spec.env = {{"VORLAN_PORT1", "fd:3"}};
-    spec.fds = {{3, pair[1]}};
-    Child child(spec);
+    ChildSpec setup;
+    setup.args = {"1", "2400", "10", "300"};
+    setup.env = {{"VORLAN_PORT1", "fd:3"}};
+    setup.fds = {{3, pair[1]}};
+    Child child(setup);
     ::close(pair[1]);
     // A long message typed while nobody reads the line: the editor's output
     // (some 20 KiB) overflows the socket, and the editor must still take
@@ -140,10 +140,10 @@ TEST(RemoteLine, TransmitQueueNeverBlocksTheEditor) {
 
 TEST(RemoteLine, TtyDeviceIsOpenedRawAndItsHangUpEndsTheCall) {
     Pty line;
-    ChildSpec spec;
-    spec.args = {"1", "38400", "10", "300"};
-    spec.env = {{"VORLAN_PORT1", line.slave_path}};
-    Child child(spec);
+    ChildSpec setup;
+    setup.args = {"1", "38400", "10", "300"};
+    setup.env = {{"VORLAN_PORT1", line.slave_path}};
+    Child child(setup);
     std::string stream;
     ASSERT_TRUE(Child::wait_for_on(line.master, stream, PROMPT)) << stream;
     EXPECT_EQ(stream.rfind(STREAM_START, 0), 0u);
@@ -159,10 +159,10 @@ TEST(RemoteLine, TtyDeviceIsOpenedRawAndItsHangUpEndsTheCall) {
 
 TEST(RemoteLine, RateOutsideTheTableIsPassedOnToTheTty) {
     Pty line;
-    ChildSpec spec;
-    spec.args = {"1", "57600", "10", "300"};
-    spec.env = {{"VORLAN_PORT1", line.slave_path}};
-    Child child(spec);
+    ChildSpec setup;
+    setup.args = {"1", "57600", "10", "300"};
+    setup.env = {{"VORLAN_PORT1", line.slave_path}};
+    Child child(setup);
     std::string stream;
     ASSERT_TRUE(Child::wait_for_on(line.master, stream, PROMPT)) << stream;
     const termios modes = line.modes();
@@ -174,10 +174,10 @@ TEST(RemoteLine, RateOutsideTheTableIsPassedOnToTheTty) {
 TEST(RemoteLine, LineThatCannotBeUsedEndsWithTheDriverMessage) {
     const char* values[] = {"/nonexistent", "fd:99", "fd:x", "stdio,bogus"};
     for (const char* value : values) {
-        ChildSpec spec;
-        spec.args = {"1", "2400", "10", "300"};
-        spec.env = {{"VORLAN_PORT1", value}};
-        Child child(spec);
+        ChildSpec setup;
+        setup.args = {"1", "2400", "10", "300"};
+        setup.env = {{"VORLAN_PORT1", value}};
+        Child child(setup);
         EXPECT_EQ(child.wait_exit(), 1) << value;
         EXPECT_EQ(child.errors(), DRIVER_ABSENT) << value;
         EXPECT_EQ(child.output(), "") << value;
@@ -186,10 +186,10 @@ TEST(RemoteLine, LineThatCannotBeUsedEndsWithTheDriverMessage) {
 
 TEST(RemoteLine, PortNumberPicksItsVariable) {
     Pty line;
-    ChildSpec spec;
-    spec.args = {"2", "2400", "10", "300"};
-    spec.env = {{"VORLAN_PORT1", "/nonexistent"}, {"VORLAN_PORT2", line.slave_path}};
-    Child child(spec);
+    ChildSpec setup;
+    setup.args = {"2", "2400", "10", "300"};
+    setup.env = {{"VORLAN_PORT1", "/nonexistent"}, {"VORLAN_PORT2", line.slave_path}};
+    Child child(setup);
     std::string stream;
     EXPECT_TRUE(Child::wait_for_on(line.master, stream, PROMPT)) << stream;
     child.signal(SIGHUP);
@@ -199,10 +199,10 @@ TEST(RemoteLine, PortNumberPicksItsVariable) {
 TEST(RemoteLine, SysopConsoleMirrorsTheCallAndAltKEndsIt) {
     Pty console;
     const termios before = console.modes();
-    ChildSpec spec;
-    spec.args = {"-S", "1", "2400", "10", "300"};
-    spec.env = {{"VORLAN_CONSOLE", console.slave_path}};
-    Child child(spec);
+    ChildSpec setup;
+    setup.args = {"-S", "1", "2400", "10", "300"};
+    setup.env = {{"VORLAN_CONSOLE", console.slave_path}};
+    Child child(setup);
     std::string shown;
     ASSERT_TRUE(Child::wait_for_on(console.master, shown, PROMPT)) << shown;
     ASSERT_TRUE(child.wait_for(PROMPT));
