@@ -13,6 +13,7 @@
 
 #include "editor/editor.hpp"
 #include "harness.hpp"
+#include "message_text.hpp"
 #include "screen.hpp"
 #include "ui/status_line.hpp"
 
@@ -91,18 +92,9 @@ class ReplySession {
         return *screen_;
     }
 
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (int16_t i = 0; i < ws.table.line_count; ++i) out.emplace_back(ws.table.lines[i]->text);
-        return out;
-    }
+    std::vector<std::string> texts() const { return message_texts(ws); }
 
-    static void set_text(MessageLine& line, const std::string& text) {
-        const size_t n = text.size() < 79 ? text.size() : 79;
-        std::memcpy(line.text, text.data(), n);
-        line.text[n] = '\0';
-        line.length = static_cast<int16_t>(n);
-    }
+    static void set_text(MessageLine& line, const std::string& text) { set_line_text(line, text); }
 
     Harness h;
     Workspace& ws = h.session.ws;
