@@ -99,7 +99,15 @@ Session::Session(platform::Backends& backends) : term(backends), ws(term) {
 void start_up(Session& s, int argc, const char* const* argv) {
     Terminal& t = s.term;
     t.settings.remote = 0;
-    if (argc > 4) parse_command_line(s, argc, argv);
+    if (argc > 4) {
+        parse_command_line(s, argc, argv);
+    } else {
+        // Nothing is read of such a command line, and no time is allowed:
+        // say so, for whoever started it by hand.
+        t.backends().diagnostics.write(
+            "vorlan: fewer than four arguments: the editor runs locally with no time allowed; "
+            "see vorlan --help\n");
+    }
     t.backends().console.start(t.settings.remote != 0);
 
     t.put_string("\n\r");
@@ -117,6 +125,7 @@ void start_up(Session& s, int argc, const char* const* argv) {
     while (append_line(s.ws, "") == 0) {
     }
     show_status_line(s.ws);
+    t.set_screen_owner(&s.screen);
 }
 
 CommandResult handle_key(Session& s) {

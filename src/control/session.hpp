@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "editor/editor.hpp"
 #include "editor/message.hpp"
 #include "editor/search.hpp"
 #include "quotes/quote_buffer.hpp"
@@ -26,6 +27,7 @@ struct Session {
     Workspace ws;
     Quotes quotes;
     SearchState search;
+    EditorScreen screen{ws};  // owns the screen once start-up has drawn it
 };
 
 // Fills term.settings from the argument vector; called when argc > 4.

@@ -11,6 +11,7 @@ namespace vorlan {
 namespace {
 
 constexpr const char* ERASE_TO_END = "\x1b[K";
+constexpr int16_t COLOUR_CYAN = 36;
 
 int16_t row_of(const Workspace& ws, int16_t line) {
     return static_cast<int16_t>(line - ws.editor.window_top + 2);
@@ -61,6 +62,13 @@ void redraw_line_tail(Workspace& ws, int16_t c) {
     if (c < line.length) t.put_text(line.text + c);
     t.put_string(ERASE_TO_END);
     put_cursor_back(ws);
+}
+
+void EditorScreen::repaint() {
+    ws_.term.clear_for_repaint();
+    ws_.term.set_attribute(COLOUR_CYAN);
+    redraw_window(ws_);
+    show_status_line(ws_);
 }
 
 void center_on_line(Workspace& ws, int16_t n) {

@@ -23,6 +23,16 @@ void center_on_line(Workspace& ws, int16_t index);
 void put_cursor_back(Workspace& ws);
 void apply_window_rule(Workspace& ws);
 
+// The editing screen, drawn again whole when the terminal has lost it.
+class EditorScreen : public ScreenOwner {
+  public:
+    explicit EditorScreen(Workspace& ws) : ws_(ws) {}
+    void repaint() override;
+
+  private:
+    Workspace& ws_;
+};
+
 // Cursor commands.
 void line_up(Workspace& ws);
 void line_down(Workspace& ws);

@@ -29,6 +29,9 @@ class Line {
     virtual int receive() = 0;                // next received byte, taken; -1 none
     virtual bool send(uint8_t byte) = 0;      // queued for transmit; false: dropped
     virtual bool carrier() = 0;               // false once the peer has hung up
+    // After open() failed: what was wrong, in one line for the sysop (the
+    // setting, its value and the reason); empty when there is nothing to say.
+    virtual std::string why_not() const { return {}; }
 };
 
 // The sysop's keyboard and screen. Key words are BIOS words: AH scan code,
@@ -40,6 +43,9 @@ class Console {
     virtual void write(uint8_t byte) = 0;  // local screen output (ANSI interpreted)
     virtual int peek_key() = 0;            // waiting key word, left waiting; -1 none
     virtual int read_key() = 0;            // key word, taken; waits for one if needed
+    // True once when the screen the program drew may be gone (the process
+    // was stopped and went on): the next key wait repaints it.
+    virtual bool screen_lost() { return false; }
 };
 
 // Sleep between key-wait passes. Returns when the line or the console may

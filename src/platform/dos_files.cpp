@@ -8,12 +8,31 @@
 
 #include <cstdio>
 
+#include "platform/signals.hpp"
+
 namespace vorlan::platform {
 
 namespace {
 
 constexpr int END_OF_TEXT = 0x1A;
 constexpr size_t BUFFER_SIZE = 64 * 1024;
+
+// Opens name without waiting and keeps it only when it is a regular file.
+// A FIFO or a device named where a file belongs would block open() (a FIFO
+// until a writer comes) or stream for ever; a directory is no file either.
+// Each is refused here, so the operation takes its usual failure path.
+int open_regular(const std::string& name, int flags) {
+    const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
 
 class DosStream : public TextStream {
   public:
@@ -28,6 +47,9 @@ class DosStream : public TextStream {
 
     int get() override {
         if (file_ == nullptr || ended_) return -1;
+        // Once the call is over nobody waits for the rest of a file: a huge
+        // help file must not hold up the ending.
+        if (signals::hangup()) return -1;
         const int c = next_raw();
         if (c == EOF || c == END_OF_TEXT) {
             ended_ = true;
@@ -86,13 +108,8 @@ class DosStream : public TextStream {
 }  // namespace
 
 std::unique_ptr<TextStream> DosFileSystem::open_read(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular(name, O_RDONLY);
     if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
     FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
         ::close(fd);
@@ -102,7 +119,7 @@ std::unique_ptr<TextStream> DosFileSystem::open_read(const std::string& name) {
 }
 
 std::unique_ptr<TextStream> DosFileSystem::open_write(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open_regular(name, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return nullptr;
     FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {

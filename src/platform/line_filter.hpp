@@ -24,6 +24,10 @@ class LineFilter {
     // back (lean's final cursor position).
     virtual void flush(std::string& out) { (void)out; }
 
+    // The program ends: appends what gives the caller's terminal back as the
+    // host handed it over (telnet's options the program turned on).
+    virtual void finish(std::string& out) { (void)out; }
+
     // Caller -> editor: appends the bytes that go on toward the editor to
     // keys, and to answer the bytes that must go back to the caller at once
     // (telnet's replies; they enter the outgoing chain after this stage).

@@ -31,7 +31,7 @@ bool decimal(std::string_view s, int& value) {
 
 }  // namespace
 
-bool parse_line_place(const char* value, LinePlace& place) {
+bool parse_line_place(const char* value, LinePlace& place, std::string* why) {
     place = LinePlace{};
     const std::string_view text = value == nullptr ? std::string_view{} : std::string_view{value};
     const size_t comma = text.find(',');
@@ -48,20 +48,23 @@ bool parse_line_place(const char* value, LinePlace& place) {
             rest = rest.substr(next + 1);
         }
     }
-    if (where.empty() || where == "stdio") {
+    if (where.empty() || lower(where) == "stdio") {
         place.kind = LinePlace::Kind::stdio;
         return true;
     }
-    if (where.substr(0, 3) == "fd:") {
+    if (lower(where.substr(0, 3)) == "fd:") {
         place.kind = LinePlace::Kind::descriptor;
-        return decimal(where.substr(3), place.fd);
+        if (decimal(where.substr(3), place.fd)) return true;
+        if (why != nullptr) *why = "\"fd:\" wants the number of an open descriptor, e.g. fd:3";
+        return false;
     }
     place.kind = LinePlace::Kind::device;
     place.path = std::string(where);
     return true;
 }
 
-bool LinePipeline::build(const std::vector<std::string>& options, const Factory& factory) {
+bool LinePipeline::build(const std::vector<std::string>& options, const Factory& factory,
+                         std::string* why) {
     for (auto& stage : stages_) stage.reset();
     for (const std::string& option : options) {
         std::unique_ptr<LineFilter> stage = factory(option);
@@ -71,6 +74,11 @@ bool LinePipeline::build(const std::vector<std::string>& options, const Factory&
         }
         if (stage == nullptr || slot < 0) {
             for (auto& st : stages_) st.reset();
+            if (why != nullptr) {
+                *why = "unknown line option \"" + option + "\" (the options are";
+                for (const char* name : SLOT_NAMES) *why += std::string(" ") + name;
+                *why += ")";
+            }
             return false;
         }
         stages_[slot] = std::move(stage);
@@ -124,27 +132,29 @@ void LinePipeline::incoming(int after, std::string_view bytes, std::string& keys
 }
 
 void LinePipeline::start(std::string& to_line) {
-    std::string own;
-    for (int slot : OWN_OUTPUT_ORDER) {
-        if (stages_[slot] == nullptr) continue;
-        own.clear();
-        stages_[slot]->start(own);
-        if (!own.empty()) outgoing(OUT_AFTER[slot], own, to_line);
-    }
+    own_output(&LineFilter::start, to_line);
 }
 
 void LinePipeline::send(std::string_view bytes, std::string& to_line) {
     outgoing(LEAN, bytes, to_line);
 }
 
-void LinePipeline::flush(std::string& to_line) {
+void LinePipeline::own_output(void (LineFilter::*what)(std::string&), std::string& to_line) {
     std::string own;
     for (int slot : OWN_OUTPUT_ORDER) {
         if (stages_[slot] == nullptr) continue;
         own.clear();
-        stages_[slot]->flush(own);
+        (stages_[slot].get()->*what)(own);
         if (!own.empty()) outgoing(OUT_AFTER[slot], own, to_line);
     }
+}
+
+void LinePipeline::flush(std::string& to_line) {
+    own_output(&LineFilter::flush, to_line);
+}
+
+void LinePipeline::finish(std::string& to_line) {
+    own_output(&LineFilter::finish, to_line);
 }
 
 void LinePipeline::receive(std::string_view bytes, std::string& keys, std::string& to_line) {

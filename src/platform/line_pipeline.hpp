@@ -24,21 +24,25 @@ struct LinePlace {
     std::vector<std::string> options;  // lower case, each once, in the order given
 };
 
-// nullptr or "" is stdio. False: the value names no line ("fd:x", "fd:").
-bool parse_line_place(const char* value, LinePlace& place);
+// nullptr or "" is stdio; "stdio", "fd:" and the options are taken in any
+// case. False: the value names no line ("fd:x", "fd:"); why then says so.
+bool parse_line_place(const char* value, LinePlace& place, std::string* why = nullptr);
 
 class LinePipeline {
   public:
     using Factory = std::function<std::unique_ptr<LineFilter>(std::string_view)>;
 
-    // False when an option names no stage; the pipeline is then empty.
-    bool build(const std::vector<std::string>& options, const Factory& factory);
+    // False when an option names no stage (why then says which); the
+    // pipeline is then empty.
+    bool build(const std::vector<std::string>& options, const Factory& factory,
+               std::string* why = nullptr);
     bool empty() const;
 
     // Each call appends what must go out on the line to to_line.
     void start(std::string& to_line);
     void send(std::string_view bytes, std::string& to_line);
     void flush(std::string& to_line);
+    void finish(std::string& to_line);
     // Bytes from the line: keys for the editor, and the stages' answers.
     void receive(std::string_view bytes, std::string& keys, std::string& to_line);
     bool holding() const;
@@ -48,6 +52,9 @@ class LinePipeline {
   private:
     // Slots in a fixed order; the outgoing chain is lean, utf8, telnet.
     enum Slot { LEAN, UTF8, TELNET, VT, SLOTS };
+    // Each stage's own bytes (start, flush, finish), each entering the
+    // outgoing chain after its stage.
+    void own_output(void (LineFilter::*what)(std::string&), std::string& to_line);
     // Through the outgoing stages from slot `from` on (LEAN: all of them).
     void outgoing(int from, std::string_view bytes, std::string& to_line);
     // Through the incoming stages after position `after` of telnet, utf8, vt.

@@ -129,11 +129,30 @@ void LinuxConsole::start(bool remote) {
     }
     if (channel_.has_input() && ::tcgetattr(channel_.original_in(), &saved_) == 0) {
         tty_fd_ = channel_.original_in();
-        termios raw = saved_;
-        make_raw(raw);
-        ::tcsetattr(tty_fd_, TCSANOW, &raw);
+        raw_ = saved_;
+        make_raw(raw_);
+        ::tcsetattr(tty_fd_, TCSANOW, &raw_);
         signals::guard(CONSOLE_SLOT, tty_fd_, saved_);
     }
+    resumes_seen_ = signals::resumes();
+}
+
+void LinuxConsole::take_back() {
+    const int resumes = signals::resumes();
+    if (!started_ || resumes == resumes_seen_) return;
+    resumes_seen_ = resumes;
+    if (tty_fd_ >= 0) ::tcsetattr(tty_fd_, TCSANOW, &raw_);
+    if (region_set_) push(SET_REGION);
+    // The caller's screen in remote mode is the caller's own; only the
+    // screen of local mode is the program's to draw again.
+    if (!remote_ && channel_.has_output()) screen_lost_ = true;
+}
+
+bool LinuxConsole::screen_lost() {
+    take_back();
+    const bool lost = screen_lost_;
+    screen_lost_ = false;
+    return lost;
 }
 
 void LinuxConsole::push(std::string_view bytes) {
@@ -178,6 +197,7 @@ int LinuxConsole::peek_key() {
     if (!channel_.has_input() || keyboard_lost_) {
         return decoder_.has_key() ? decoder_.peek() : -1;
     }
+    take_back();
     if (output_waiting()) drain();
     if (!decoder_.has_key()) {
         pump();

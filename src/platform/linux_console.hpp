@@ -37,12 +37,21 @@ class LinuxConsole : public Console {
     void write(uint8_t byte) override;
     int peek_key() override;
     int read_key() override;
+    bool screen_lost() override;
 
     bool started() const { return started_; }
     bool remote() const { return remote_; }
     bool keyboard_lost() const { return keyboard_lost_; }
     bool has_key() const { return decoder_.has_key(); }
-    void before_sleep() { drain(); }
+    void before_sleep() {
+        take_back();
+        drain();
+    }
+    // A key wait must return to repaint the screen.
+    bool repaint_due() {
+        take_back();
+        return screen_lost_;
+    }
     void add_poll(pollfd* fds, int& count);
     bool after_poll(const pollfd* fds);
     int64_t hold_until_ms() const { return decoder_.release_at(); }
@@ -58,6 +67,9 @@ class LinuxConsole : public Console {
   private:
     void pump();
     void push(std::string_view bytes);
+    // After SIGCONT: whoever stopped us (a job-control shell) may have put
+    // the terminal back in its own modes and drawn over the screen.
+    void take_back();
 
     Diagnostics& diagnostics_;
     Waiter* waiter_ = nullptr;
@@ -71,6 +83,9 @@ class LinuxConsole : public Console {
     size_t clear_matched_ = 0;  // bytes of ESC [ 2 J seen so far
     int tty_fd_ = -1;           // the terminal whose modes we changed
     termios saved_{};
+    termios raw_{};             // what we set it to
+    int resumes_seen_ = 0;      // signals::resumes() when we last took the terminal back
+    bool screen_lost_ = false;  // local mode: the screen wants a repaint
     Channel channel_;
     OutputQueue queue_;
     KeyDecoder decoder_;

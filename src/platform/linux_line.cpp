@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/line_filters.hpp"
 #include "platform/monotonic.hpp"
@@ -22,6 +24,49 @@ namespace {
 constexpr int STDIO_IN_SLOT = 1;
 constexpr int STDIO_OUT_SLOT = 2;
 
+// What kind of file st is, for the sysop's message.
+const char* kind_of(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return "a regular file";
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (S_ISBLK(st.st_mode)) return "a block device";
+    if (S_ISCHR(st.st_mode)) return "a character device";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "no kind of file a line can be";
+}
+
+// A descriptor handed to us as the line (standard input or output, fd:N)
+// must be one: a tty, a socket, or a pipe or FIFO. A regular file, a block
+// device or a directory would be read as the caller's keys and overwritten
+// with the screen, so it is refused before a byte moves.
+bool usable_descriptor(int fd, const std::string& what, std::string& why) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = what + " is not open";
+        return false;
+    }
+    if (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) || ::isatty(fd)) return true;
+    why = what + " is " + kind_of(st) + ", not a tty, a socket or a pipe";
+    return false;
+}
+
+// The value as the sysop wrote it, control bytes shown as \xNN so that they
+// cannot act on the terminal the message reaches.
+std::string printable(const char* value) {
+    std::string out;
+    for (const char* p = value; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += *p;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 LinuxLine::~LinuxLine() = default;
@@ -30,30 +75,67 @@ bool LinuxLine::open(unsigned port) {
     if (open_) return !gone_;
     char name[32];
     std::snprintf(name, sizeof name, "VORLAN_PORT%u", port);
+    const char* value = std::getenv(name);
+    std::string why;
+    if (open_place(value, why)) return true;
+    why_not_ = std::string(name) +
+               (value == nullptr ? " (not set: standard input and output)"
+                                 : "=\"" + printable(value) + "\"") +
+               ": " + why;
+    return false;
+}
+
+bool LinuxLine::open_place(const char* value, std::string& why) {
     LinePlace place;
-    if (!parse_line_place(std::getenv(name), place)) return false;
-    if (!pipeline_.build(place.options, make_line_filter)) return false;
+    if (!parse_line_place(value, place, &why)) return false;
+    if (!pipeline_.build(place.options, make_line_filter, &why)) return false;
     plain_ = pipeline_.empty();
     int in = -1;
     int out = -1;
     bool owned = false;
     switch (place.kind) {
         case LinePlace::Kind::stdio:
+            if (!usable_descriptor(STDIN_FILENO, "standard input", why) ||
+                !usable_descriptor(STDOUT_FILENO, "standard output", why))
+                return false;
             in = STDIN_FILENO;
             out = STDOUT_FILENO;
             stdio_ = true;
             break;
         case LinePlace::Kind::descriptor:
+            if (!usable_descriptor(place.fd, "descriptor " + std::to_string(place.fd), why))
+                return false;
             in = out = place.fd;
             break;
-        case LinePlace::Kind::device:
+        case LinePlace::Kind::device: {
+            // Looked at before it is opened: opening a disk or a tape device
+            // can already act on it.
+            struct stat st {};
+            if (::stat(place.path.c_str(), &st) != 0) {
+                why = "cannot open " + place.path + ": " + std::strerror(errno);
+                return false;
+            }
+            if (!S_ISCHR(st.st_mode)) {
+                why = place.path + " is " + kind_of(st) + ", not a tty";
+                return false;
+            }
             in = out = ::open(place.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-            if (in < 0) return false;
+            if (in < 0) {
+                why = "cannot open " + place.path + ": " + std::strerror(errno);
+                return false;
+            }
+            if (!::isatty(in)) {
+                ::close(in);
+                why = place.path + " is a character device, not a tty";
+                return false;
+            }
             owned = true;
             break;
+        }
     }
     if (!channel_.attach(in, out, owned)) {
         if (owned) ::close(in);
+        why = "the line's descriptors cannot be used";
         return false;
     }
     if (::isatty(in)) set_up_tty(in, STDIO_IN_SLOT);
@@ -84,6 +166,7 @@ void LinuxLine::set_up_tty(int fd, int slot) {
     // carrier as a hang-up.
     make_line(raw, !modem_);
     ::tcsetattr(fd, TCSANOW, &raw);
+    resumes_seen_ = signals::resumes();
     if (stdio_) signals::guard(slot, fd, saved);
 }
 
@@ -158,6 +241,17 @@ bool LinuxLine::carrier() {
 
 void LinuxLine::before_sleep() {
     if (!open_ || gone_) return;
+    if (signals::resumes() != resumes_seen_) {
+        // Stopped and continued: a job-control shell may have put a stdio
+        // tty back in its own modes.
+        resumes_seen_ = signals::resumes();
+        for (int fd : {tty_fd_, tty_fd_2_}) {
+            termios t{};
+            if (fd < 0 || ::tcgetattr(fd, &t) != 0) continue;
+            make_line(t, !modem_);
+            ::tcsetattr(fd, TCSANOW, &t);
+        }
+    }
     if (!plain_) {
         drain();  // what the editor sent passes the stages before they flush
         std::string out;
@@ -181,6 +275,13 @@ void LinuxLine::drain() {
     // or another DRAIN_AT bytes: not a write attempt for every key or byte.
     refused_ = !queue_.empty();
     drain_mark_ = queue_.size() + DRAIN_AT;
+}
+
+void LinuxLine::finish() {
+    if (!open_ || gone_ || plain_) return;
+    std::string out;
+    pipeline_.finish(out);
+    queue_.push(out);
 }
 
 void LinuxLine::discard_output() {

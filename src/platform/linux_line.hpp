@@ -35,6 +35,7 @@ class LinuxLine : public Line {
     int receive() override;
     bool send(uint8_t byte) override;
     bool carrier() override;
+    std::string why_not() const override { return why_not_; }
 
     // For the key wait and the exit path.
     bool is_open() const { return open_; }
@@ -52,16 +53,21 @@ class LinuxLine : public Line {
     int out_fd() const { return channel_.out_fd(); }
     void drain();
     void discard_output();
+    // At exit, while the caller is still there: the stages' last bytes.
+    void finish();
     // At exit: a stdio tty gets its own modes back; other lines stay as set.
     void restore();
 
   private:
+    // Opens what value names; false with the reason in why.
+    bool open_place(const char* value, std::string& why);
     void pump();
     void unstage();  // the gathered bytes on to the stages or the queue
     void take_input(const char* bytes, size_t size);
     void lost();
     void set_up_tty(int fd, int slot);
 
+    std::string why_not_;  // why open() failed
     bool open_ = false;
     bool gone_ = false;
     bool stdio_ = false;
@@ -71,6 +77,7 @@ class LinuxLine : public Line {
     int tty_fd_2_ = -1;   // stdout when it is another tty than stdin
     termios saved_{};
     termios saved_2_{};
+    int resumes_seen_ = 0;  // signals::resumes() when the tty modes were last set
     Channel channel_;
     LinePipeline pipeline_;
     char stage_[STAGE_SIZE];  // the editor's latest bytes, not yet queued

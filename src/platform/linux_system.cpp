@@ -94,7 +94,7 @@ void SleepingWaiter::wait(int32_t deadline) {
         }
         line_.before_sleep();
         console_.before_sleep();
-        if (line_.has_keys() || console_.has_key()) return;
+        if (line_.has_keys() || console_.has_key() || console_.repaint_due()) return;
         if (line_.is_open() && line_.gone()) return;
 
         pollfd fds[5];
@@ -116,7 +116,7 @@ void SleepingWaiter::wait(int32_t deadline) {
         const int64_t later = monotonic_ms();
         line_.tick(later);
         console_.tick(later);
-        if (input || line_.has_keys() || console_.has_key()) return;
+        if (input || line_.has_keys() || console_.has_key() || console_.repaint_due()) return;
         if (until_deadline >= 0 && monotonic_seconds() >= deadline) return;
         // Only output moved on, or a delay ran out without a key: sleep again.
     }
@@ -155,6 +155,7 @@ void ProcessExit::end(int code) {
         // Nobody reads a line whose carrier has gone: leave at once.
         if (line_.carrier()) {
             line_.before_sleep();
+            line_.finish();
             flush(true, monotonic_ms() + LINE_FLUSH_MS);
         } else {
             line_.discard_output();

@@ -22,6 +22,7 @@ struct Guard {
 
 struct State {
     volatile sig_atomic_t hangup = 0;
+    volatile sig_atomic_t resumes = 0;  // SIGCONTs so far
     int pipe_read = -1;
     int pipe_write = -1;
     Guard guards[GUARD_SLOTS];
@@ -57,6 +58,17 @@ void on_hangup(int) {
     errno = saved_errno;
 }
 
+void on_continue(int) {
+    const int saved_errno = errno;
+    state.resumes = state.resumes + 1;
+    if (state.pipe_write >= 0) {
+        const char byte = 2;
+        ssize_t ignored = ::write(state.pipe_write, &byte, 1);
+        (void)ignored;
+    }
+    errno = saved_errno;
+}
+
 void on_fatal(int sig, siginfo_t* info, void*) {
     restore_terminals();
     ::sigaction(sig, &state.previous[sig], nullptr);
@@ -80,12 +92,21 @@ void install() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    // A write past the file-size limit then fails with EFBIG, and the save
+    // reports it, instead of the process dying with the file cut short.
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 
     struct sigaction hang {};
     hang.sa_handler = on_hangup;
     sigemptyset(&hang.sa_mask);
     hang.sa_flags = SA_RESTART;
     for (int sig : HANGUP_SIGNALS) ::sigaction(sig, &hang, nullptr);
+
+    struct sigaction resume {};
+    resume.sa_handler = on_continue;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    ::sigaction(SIGCONT, &resume, nullptr);
 
     struct sigaction fatal {};
     fatal.sa_sigaction = on_fatal;
@@ -96,6 +117,10 @@ void install() {
 
 bool hangup() {
     return state.hangup != 0;
+}
+
+int resumes() {
+    return state.resumes;
 }
 
 int wake_fd() {
@@ -111,6 +136,7 @@ void drain_wake() {
 
 void reset() {
     state.hangup = 0;
+    state.resumes = 0;
     drain_wake();
     for (Guard& g : state.guards) g.armed = 0;
 }

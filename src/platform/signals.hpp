@@ -1,8 +1,11 @@
 // The process's signals, as the rest of the platform layer sees them.
 //
-// SIGPIPE is ignored (a write to a gone peer fails with EPIPE instead).
+// SIGPIPE is ignored (a write to a gone peer fails with EPIPE instead), and
+// so is SIGXFSZ (a write past the file-size limit fails with EFBIG).
 // SIGHUP, SIGTERM and SIGINT mean the call is over: they are noted, and a
-// descriptor becomes readable so that a sleeping key wait wakes up. A fatal
+// descriptor becomes readable so that a sleeping key wait wakes up.
+// SIGCONT (the process was stopped and goes on) is noted and wakes the key
+// wait too: whoever stopped us may have changed the terminal's modes. A fatal
 // signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT) first puts back
 // the terminals registered here, then takes its usual course.
 //
@@ -16,6 +19,7 @@ namespace vorlan::platform::signals {
 
 void install();
 bool hangup();  // SIGHUP, SIGTERM or SIGINT has come
+int resumes();  // how many SIGCONTs have come: a change means "take the terminal back"
 int wake_fd();  // readable once such a signal has come; -1 before install()
 void drain_wake();
 void reset();

@@ -58,6 +58,18 @@ void TelnetFilter::start(std::string& out) {
     ask(DO, OPT_BINARY, out);
 }
 
+void TelnetFilter::finish(std::string& out) {
+    Option& binary = options_[OPT_BINARY];
+    if (binary.ours && binary.ours_by_us) {
+        put(out, WONT, OPT_BINARY);
+        binary.ours = binary.ours_by_us = false;
+    }
+    if (binary.theirs && binary.theirs_by_us) {
+        put(out, DONT, OPT_BINARY);
+        binary.theirs = binary.theirs_by_us = false;
+    }
+}
+
 void TelnetFilter::send(std::string_view bytes, std::string& out) {
     const bool binary = options_[OPT_BINARY].ours;
     for (const char c : bytes) {
@@ -140,6 +152,7 @@ void TelnetFilter::negotiate(uint8_t verb, uint8_t option, std::string& answer) 
                 put(answer, WONT, option);
             } else if (!o.ours) {
                 o.ours = true;
+                o.ours_by_us = o.ours_asked;
                 if (!o.ours_asked) put(answer, WILL, option);
             }
             o.ours_asked = false;
@@ -149,6 +162,7 @@ void TelnetFilter::negotiate(uint8_t verb, uint8_t option, std::string& answer) 
                 o.ours = false;
                 if (!o.ours_asked) put(answer, WONT, option);
             }
+            o.ours_by_us = false;
             o.ours_asked = false;  // a refusal of our WILL needs no answer
             break;
         case WILL:
@@ -156,6 +170,7 @@ void TelnetFilter::negotiate(uint8_t verb, uint8_t option, std::string& answer) 
                 put(answer, DONT, option);
             } else if (!o.theirs) {
                 o.theirs = true;
+                o.theirs_by_us = o.theirs_asked;
                 if (!o.theirs_asked) put(answer, DO, option);
             }
             o.theirs_asked = false;
@@ -165,6 +180,7 @@ void TelnetFilter::negotiate(uint8_t verb, uint8_t option, std::string& answer) 
                 o.theirs = false;
                 if (!o.theirs_asked) put(answer, DONT, option);
             }
+            o.theirs_by_us = false;
             o.theirs_asked = false;
             break;
         default:

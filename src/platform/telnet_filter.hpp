@@ -11,6 +11,12 @@
 // character without echoing locally) and BINARY, and accept SUPPRESS-GO-AHEAD
 // and BINARY from the client; every other option is refused. The answers
 // never repeat a state already in force, so two ends cannot loop.
+//
+// At the end we give BINARY back (WONT and DONT BINARY) for each direction
+// that is binary because we asked and the client agreed, so that the host's
+// menus get CR LF again; an option the client asked for itself, or did not
+// answer (a client does not acknowledge a mode it is already in), is left as
+// it is. ECHO and SUPPRESS-GO-AHEAD stay on: every host asks for them itself.
 #pragma once
 
 #include <array>
@@ -26,6 +32,7 @@ class TelnetFilter : public LineFilter {
   public:
     void start(std::string& out) override;
     void send(std::string_view bytes, std::string& out) override;
+    void finish(std::string& out) override;
     void receive(std::string_view bytes, std::string& keys, std::string& answer) override;
 
   private:
@@ -43,6 +50,8 @@ class TelnetFilter : public LineFilter {
         bool ours_asked = false;    // we sent WILL and wait for DO or DONT
         bool theirs = false;        // in force on the client's side
         bool theirs_asked = false;  // we sent DO and wait for WILL or WONT
+        bool ours_by_us = false;    // ours is in force because the client agreed to our WILL
+        bool theirs_by_us = false;  // theirs is in force because the client agreed to our DO
     };
 
     void command(uint8_t byte, std::string& keys);

@@ -75,6 +75,23 @@ void move_page(Workspace& ws, Quotes& q, int16_t new_top) {
     draw_quotes(ws, q);
 }
 
+// The quote window over the editing screen, drawn again whole when the
+// terminal has lost it.
+class QuoteScreen : public ScreenOwner {
+  public:
+    QuoteScreen(Workspace& ws, Quotes& q) : ws_(ws), q_(q), scope_(ws.term, *this) {}
+    void repaint() override {
+        ws_.term.clear_for_repaint();
+        show_status_line(ws_);
+        draw_quotes(ws_, q_);
+    }
+
+  private:
+    Workspace& ws_;
+    Quotes& q_;
+    ScreenOwnerScope scope_;
+};
+
 void run_help(Workspace& ws, Quotes& q) {
     if (show_quote_help(ws, q) == 0) show_error(ws, "%s", QUOTE_HELP_MISSING);
 }
@@ -257,6 +274,7 @@ void quote_window(Workspace& ws, Quotes& q) {
     q.marks.marked_count = 0;
     apply_quote_window_rule(q);
     draw_quotes(ws, q);
+    QuoteScreen screen(ws, q);
     for (;;) {
         KeyCode key = t.get_key();
         if (key == 27) {

@@ -6,6 +6,7 @@
 // clock of platform::Backends. get_key() sleeps between its passes until
 // input arrives or the first second in which a limit can have run out.
 #include <cstdint>
+#include <string>
 
 #include "terminal/terminal.hpp"
 
@@ -122,6 +123,9 @@ void Terminal::port_init(uint8_t port) {
     driver_call(Service::fossil);
     if (regs.ax != FOSSIL_PRESENT) {
         backends_.diagnostics.write("\n\aExternal communications FOSSIL driver not responding!");
+        // The sysop's own line after it: which setting was wrong, and how.
+        const std::string why = backends_.line.why_not();
+        if (!why.empty()) backends_.diagnostics.write(("\nvorlan: " + why + "\n").c_str());
         end_process(1);
     }
     regs.set_ah(FOSSIL_FLOW_CONTROL);
@@ -237,6 +241,7 @@ void Terminal::check_local_abort() {
 KeyCode Terminal::get_key() {
     const int32_t entry = clock_now();
     for (;;) {
+        if (backends_.console.screen_lost() && screen_owner_ != nullptr) screen_owner_->repaint();
         if (key_ready()) break;
         if (settings.remote && local_key_waiting()) {
             check_local_abort();

@@ -5,7 +5,7 @@
 //   ESC [ row ; col H    goto_xy, guarded by the tracked position
 //   ESC [ n A/B/C/D      one-cell relative moves
 //   ESC [ code m         colours and attributes of the accepted codes
-//   FF ESC [ 2 J         clear_screen
+//   FF ESC [ 2 J         clear_screen (after ESC [ 0 m: clear_for_repaint)
 //   ESC [ K              erase to the end of the row (erase_all_rows)
 // Other subsystems send plain text, "\n\r" and ESC [ K with put_string.
 #include "terminal/terminal.hpp"
@@ -126,6 +126,11 @@ void Terminal::clear_screen() {
     state.column = 1;
     state.row = 1;
     put_string("\f\x1b[2J");
+}
+
+void Terminal::clear_for_repaint() {
+    set_attribute(0);
+    clear_screen();
 }
 
 void Terminal::erase_all_rows() {

@@ -55,6 +55,18 @@ struct TerminalState {
     uint16_t bold = 0, underline = 0, blink = 0, reverse = 0, concealed = 0;
 };
 
+// Whoever draws what the screen shows now. When the terminal has lost the
+// screen (the program was stopped and went on), the next key wait asks the
+// owner to draw all of it again. A modal view puts itself in front of the
+// owner it covers for as long as it shows (ScreenOwnerScope).
+class ScreenOwner {
+  public:
+    virtual void repaint() = 0;
+
+  protected:
+    ~ScreenOwner() = default;
+};
+
 // Interrupt services the emulated driver answers: FOSSIL (INT 14h) and the
 // BIOS keyboard (INT 16h).
 enum class Service { fossil, keyboard };
@@ -101,6 +113,16 @@ class Terminal {
     void set_attribute(int16_t code);
     void clear_screen();
     void erase_all_rows();
+    // Before a screen the terminal lost is drawn again: colours and
+    // attributes back to the terminal's own, then clear_screen().
+    void clear_for_repaint();
+
+    // The owner of the screen from now on; returns the one before.
+    ScreenOwner* set_screen_owner(ScreenOwner* owner) {
+        ScreenOwner* previous = screen_owner_;
+        screen_owner_ = owner;
+        return previous;
+    }
 
     [[noreturn]] void end_process(int code) {
         backends_.exit.end(code);
@@ -113,7 +135,24 @@ class Terminal {
     void send_sequence(const char* format, int a, int b = -1);
 
     platform::Backends& backends_;
-    char ansi_buffer_[80] = {};  // each parameterised sequence is built here
+    ScreenOwner* screen_owner_ = nullptr;  // nullptr: nothing to repaint yet
+    char ansi_buffer_[80] = {};            // each parameterised sequence is built here
+};
+
+// Makes owner the screen's owner while it lives; the one before comes back.
+class ScreenOwnerScope {
+  public:
+    ScreenOwnerScope(Terminal& terminal, ScreenOwner& owner)
+        : terminal_(terminal), previous_(terminal.set_screen_owner(&owner)) {}
+    ~ScreenOwnerScope() { terminal_.set_screen_owner(previous_); }
+    ScreenOwnerScope(const ScreenOwnerScope&) = delete;
+    ScreenOwnerScope& operator=(const ScreenOwnerScope&) = delete;
+    // What the owner covers: it draws that first, then itself on top.
+    ScreenOwner* covered() const { return previous_; }
+
+  private:
+    Terminal& terminal_;
+    ScreenOwner* previous_;
 };
 
 }  // namespace vorlan

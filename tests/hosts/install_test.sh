@@ -47,9 +47,13 @@ make -s -C "$src" install BUILD="$build" PREFIX="$prefix" >"$work/log" 2>&1 ||
     { cat "$work/log"; fail "make install with PREFIX"; }
 mkdir "$work/node1"
 printf 'quoted\r\n' >"$work/node1/msgtmp"
-sleep 1 | (cd "$work/node1" && exec env -u VORLAN_BIN "$prefix/share/vorlan/hosts/vorlan-synchronet" \
-    msgtmp 600 >"$work/out" 2>"$work/err")
-status=$?
+# Standard output is a pipe, as a host's is: a regular file is no line.
+{
+    sleep 1 | (cd "$work/node1" && exec env -u VORLAN_BIN "$prefix/share/vorlan/hosts/vorlan-synchronet" \
+        msgtmp 600 2>"$work/err")
+    echo $? >"$work/status"
+} | cat >"$work/out"
+status=$(cat "$work/status")
 [ "$status" -eq 2 ] || fail "installed wrapper and program: exit code $status, wanted 2 ($(cat "$work/err"))"
 grep -q 'VORLAN v2.00' "$work/out" || fail "installed program did not start: $(cat "$work/out")"
 [ -e "$work/node1/msgtmp" ] && fail "the abandoned exchange file was left"

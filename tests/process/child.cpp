@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,9 @@ Child::Child(const ChildSpec& setup) : pty_(setup.rows, setup.columns) {
     dir_ = pattern;
     for (const auto& [name, bytes] : setup.files)
         std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    for (const std::string& name : setup.fifos) {
+        if (::mkfifo((dir_ + "/" + name).c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+    }
     int err[2];
     if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
 

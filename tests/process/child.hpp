@@ -36,6 +36,7 @@ struct ChildSpec {
     std::vector<std::pair<std::string, std::string>> env;    // on top of a clean one
     std::vector<std::pair<int, int>> fds;                    // child fd <- parent fd
     std::vector<std::pair<std::string, std::string>> files;  // in its directory at start
+    std::vector<std::string> fifos;                          // named pipes made there at start
     int rows = 25;
     int columns = 80;
 };

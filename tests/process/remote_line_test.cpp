@@ -179,7 +179,11 @@ TEST(RemoteLine, LineThatCannotBeUsedEndsWithTheDriverMessage) {
         setup.env = {{"VORLAN_PORT1", value}};
         Child child(setup);
         EXPECT_EQ(child.wait_exit(), 1) << value;
-        EXPECT_EQ(child.errors(), DRIVER_ABSENT) << value;
+        // The driver's message, then the sysop's line on what was wrong.
+        EXPECT_EQ(child.errors().rfind(
+                      DRIVER_ABSENT + std::string("\nvorlan: VORLAN_PORT1=\"") + value + "\": ", 0),
+                  0u)
+            << child.errors();
         EXPECT_EQ(child.output(), "") << value;
     }
 }

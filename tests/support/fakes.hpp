@@ -24,7 +24,7 @@ struct ProcessEnded {
 struct ScriptEnded {};
 
 class FakeClock : public platform::Clock {
-public:
+  public:
     int32_t now() override { return seconds; }
     int32_t seconds = 1000;
 };
@@ -36,7 +36,7 @@ struct Scheduled {
 };
 
 class FakeLine : public platform::Line {
-public:
+  public:
     bool open(unsigned port) override {
         opened_port = port;
         return usable;
@@ -69,7 +69,7 @@ public:
 };
 
 class FakeConsole : public platform::Console {
-public:
+  public:
     void start(bool is_remote) override {
         started = true;
         remote = is_remote;
@@ -82,6 +82,11 @@ public:
         keys.pop_front();
         return k;
     }
+    bool screen_lost() override {
+        const bool was = lost;
+        lost = false;
+        return was;
+    }
 
     // Plain characters as key words (AL only).
     void type(const std::string& text) {
@@ -92,6 +97,7 @@ public:
 
     bool started = false;
     bool remote = false;
+    bool lost = false;  // the next key wait finds the screen lost
     std::deque<int> keys;
     std::deque<Scheduled> later;
     std::string output;
@@ -101,17 +107,19 @@ public:
 // deadline; else ends the script, or with run_out_the_clock moves the clock
 // to the deadline.
 class FakeWaiter : public platform::Waiter {
-public:
+  public:
     FakeWaiter(FakeClock& clock, FakeLine& line, FakeConsole& console)
         : clock_(clock), line_(line), console_(console) {}
 
     void wait(int32_t deadline) override {
         ++waits;
         if (before_wait) before_wait();
-        if (!line_.input.empty() || !console_.keys.empty()) return;
+        // A lost screen wakes the wait, as input does: it is repainted now.
+        if (!line_.input.empty() || !console_.keys.empty() || console_.lost) return;
         int32_t next = deadline;
         if (!line_.later.empty() && line_.later.front().at < next) next = line_.later.front().at;
-        if (!console_.later.empty() && console_.later.front().at < next) next = console_.later.front().at;
+        if (!console_.later.empty() && console_.later.front().at < next)
+            next = console_.later.front().at;
         const bool scheduled = next != deadline;
         if (next == NO_DEADLINE || (!scheduled && !run_out_the_clock)) throw ScriptEnded{};
         if (next > clock_.seconds) clock_.seconds = next;
@@ -133,7 +141,7 @@ public:
     // see the output so far and type the next key here.
     std::function<void()> before_wait;
 
-private:
+  private:
     FakeClock& clock_;
     FakeLine& line_;
     FakeConsole& console_;
@@ -142,12 +150,12 @@ private:
 // In-memory files with the program's text-mode rules, and failures a test
 // can ask for.
 class FakeFiles : public platform::FileSystem {
-public:
+  public:
     struct Faults {
         bool fail_open = false;
         int fail_write_after = -1;  // bytes accepted before writes fail; -1 never
         bool fail_close = false;
-        int fail_read_after = -1;   // bytes read before reading fails; -1 never
+        int fail_read_after = -1;  // bytes read before reading fails; -1 never
     };
 
     std::unique_ptr<platform::TextStream> open_read(const std::string& name) override;
@@ -155,18 +163,18 @@ public:
     bool remove(const std::string& name) override { return files.erase(name) > 0; }
 
     std::map<std::string, std::string> files;  // name -> bytes on disk
-    std::map<std::string, Faults> faults;       // by name
+    std::map<std::string, Faults> faults;      // by name
     int opens = 0;
 };
 
 class FakeDiagnostics : public platform::Diagnostics {
-public:
+  public:
     void write(const char* text) override { output += text; }
     std::string output;
 };
 
 class FakeExit : public platform::Exit {
-public:
+  public:
     [[noreturn]] void end(int code) override { throw ProcessEnded{code}; }
 };
 

@@ -166,7 +166,9 @@ TEST(CommandLine, FewerThanFourArgumentsRunLocallyWithNothingAllowed) {
         EXPECT_EQ(cs.time_allowed, 0);
         EXPECT_EQ(cs.idle_allowed, 0);
         EXPECT_EQ(h.line.opened_port, 0u);
-        EXPECT_EQ(h.diagnostics.output, "");
+        EXPECT_EQ(h.diagnostics.output,
+                  "vorlan: fewer than four arguments: the editor runs locally with no time "
+                  "allowed; see vorlan --help\n");
         // Past "Press any key" onto the editing screen, then the first wait
         // without a key ends the call.
         EXPECT_NE(h.console.output.find("Insert : On "), std::string::npos);

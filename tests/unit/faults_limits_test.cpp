@@ -34,9 +34,11 @@ TEST(Limits, OptionWordAndPassword) {
         {"a password of 21: 20 kept", "-P[" + P20 + "u]S", 1, P20, 1, ""},
         {"a word of 500, one password", "-P[" + std::string(497, 'a'), 1, std::string(20, 'a'), 0,
          ""},
-        {"500 unknown letters: the 49 in the buffer reported", std::string(1, '-') + std::string(499, 'X'), 0, "",
-         0, repeated("Invalid Option : X\n\n", 49)},
-        {"a bracket across the cut at 49", std::string(1, '-') + std::string(46, 'S') + "P[secret]", 1, "s", 1, ""},
+        {"500 unknown letters: the 49 in the buffer reported",
+         std::string(1, '-') + std::string(499, 'X'), 0, "", 0,
+         repeated("Invalid Option : X\n\n", 49)},
+        {"a bracket across the cut at 49", std::string(1, '-') + std::string(46, 'S') + "P[secret]",
+         1, "s", 1, ""},
     };
     for (const WordCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +87,35 @@ std::string echoed(const std::string& prompt, const std::string& echo) {
     return "\x1b[35m" + prompt + "\x1b[36m" + echo;
 }
 
+// A field longer than row 1 has room for: row 1 shows the prompt and the
+// end of the typed text with the cursor behind it, the row never wraps
+// (row 2 keeps the message's first line), and the extra key rang the bell.
+void expect_field_shows(ReplySession& r, const std::string& prompt, const std::string& typed,
+                        const std::string& first_line) {
+    ASSERT_EQ(r.output().back(), '\a');
+    Screen& screen = r.screen();
+    const std::string row = screen.row(1);
+    ASSERT_EQ(row.substr(0, prompt.size()), prompt);
+    const std::string shown = row.substr(prompt.size());
+    EXPECT_LE(row.size(), 79u);
+    EXPECT_GE(shown.size(), (79 - prompt.size()) / 2);
+    EXPECT_EQ(typed.substr(typed.size() - shown.size()), shown);
+    EXPECT_EQ(screen.cursor_row(), 1);
+    EXPECT_EQ(screen.cursor_column(), static_cast<int>(row.size()) + 1);
+    EXPECT_EQ(screen.row(2), first_line);
+}
+
+// When the keys run out in the field, checks it as above and presses Enter.
+void check_field_then_enter(ReplySession& r, const std::string& prompt, const std::string& typed,
+                            const std::string& first_line) {
+    r.h.waiter.before_wait = [&r, prompt, typed, first_line, done = false]() mutable {
+        if (done) return;
+        done = true;
+        expect_field_shows(r, prompt, typed, first_line);
+        r.h.line.type("\r");
+    };
+}
+
 TEST(Limits, EveryFieldTakesItsLimitAndRingsForMore) {
     {
         SCOPED_TRACE("password, 20");
@@ -102,9 +133,8 @@ TEST(Limits, EveryFieldTakesItsLimitAndRingsForMore) {
         SCOPED_TRACE("import file name, 65");
         ReplySession r({.msgtmp = std::nullopt, .files = {{name65, "one\r\n"}}});
         r.h.session.term.settings.sysop_access = 1;
-        EXPECT_EQ(r.press("\x0bI" + name65 + "Q\r"), -1);  // at the notice
-        EXPECT_NE(r.output().find(echoed("File to Import : ", name65) + "\a\x1b[37m"),
-                  std::string::npos);
+        check_field_then_enter(r, "File to Import : ", name65, "");
+        EXPECT_EQ(r.press("\x0bI" + name65 + "Q"), -1);  // at the notice
         EXPECT_EQ(r.texts(), (std::vector<std::string>{"", "one"}));
         const std::string notice = "File, " + name65 + ", imported successfully.  Press a key ...";
         EXPECT_EQ(r.screen().row(1), notice.substr(0, 79));
@@ -113,25 +143,23 @@ TEST(Limits, EveryFieldTakesItsLimitAndRingsForMore) {
         SCOPED_TRACE("export file name, 64");
         ReplySession r({.msgtmp = std::nullopt, .message = {"text"}});
         r.h.session.term.settings.sysop_access = 1;
+        check_field_then_enter(r, "Fine name to export to : ", name64, "text");
         EXPECT_EQ(r.press("\x0b"
                           "E" +
-                          name64 + "Q\r"),
+                          name64 + "Q"),
                   -1);
-        EXPECT_NE(r.output().find(echoed("Fine name to export to : ", name64) + "\a\x1b[37m"),
-                  std::string::npos);
         EXPECT_EQ(r.h.files.files[name64], "text\r\n");
         EXPECT_EQ(r.h.files.files.size(), 1u);
     }
     {
         SCOPED_TRACE("search text, 80");
         ReplySession r({.msgtmp = std::nullopt, .message = {std::string(79, 'a')}});
+        check_field_then_enter(r, "String to search for : ", std::string(80, 'a'),
+                               std::string(79, 'a'));
         EXPECT_EQ(r.press("\x11"
                           "F" +
-                          std::string(80, 'a') + "b\r"),
+                          std::string(80, 'a') + "b"),
                   -1);
-        EXPECT_NE(
-            r.output().find(echoed("String to search for : ", std::string(80, 'a')) + "\a\x1b[37m"),
-            std::string::npos);
         EXPECT_EQ(std::string(r.h.session.search.search_string), std::string(80, 'a'));
         EXPECT_EQ(r.screen().row(1), "String Not Found, Press a key ...");
     }

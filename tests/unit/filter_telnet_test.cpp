@@ -221,5 +221,48 @@ TEST(TelnetFilter, CommandsNeverReachTheEditorWhateverTheSplit) {
     }
 }
 
+// At the end BINARY is given back in each direction the client turned on
+// because we asked; what the client asked for itself, or never answered,
+// stays as the host handed it over. ECHO and SUPPRESS-GO-AHEAD are never
+// given back.
+TEST(TelnetFilter, FinishGivesBackTheBinaryModeItTurnedOn) {
+    struct Case {
+        const char* name;
+        std::string client;  // what the client sent during the call
+        std::string finish;  // what finish() sends
+    };
+    const Case cases[] = {
+        {"the client agreed to both", cmd({IAC, DO, BINARY, IAC, WILL, BINARY}),
+         cmd({IAC, WONT, BINARY, IAC, DONT, BINARY})},
+        {"only our side", cmd({IAC, DO, BINARY, IAC, WONT, BINARY}), cmd({IAC, WONT, BINARY})},
+        {"only the client's side", cmd({IAC, DONT, BINARY, IAC, WILL, BINARY}),
+         cmd({IAC, DONT, BINARY})},
+        {"no answer: it was on already", "", ""},
+        {"refused", cmd({IAC, DONT, BINARY, IAC, WONT, BINARY}), ""},
+        {"turned off again by the client", cmd({IAC, DO, BINARY, IAC, DONT, BINARY}), ""},
+        {"echo and go-ahead stay", cmd({IAC, DO, ECHO_, IAC, DO, SGA, IAC, WILL, SGA}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TelnetFilter filter;
+        std::string out;
+        filter.start(out);
+        receive_all(filter, {c.client});
+        out.clear();
+        filter.finish(out);
+        EXPECT_EQ(out, c.finish);
+        out.clear();
+        filter.finish(out);
+        EXPECT_EQ(out, "") << "given back once";
+    }
+    // A client that asked for binary itself, before our request was answered.
+    TelnetFilter filter;
+    std::string out;
+    receive_all(filter, {cmd({IAC, WILL, BINARY, IAC, DO, BINARY})});
+    out.clear();
+    filter.finish(out);
+    EXPECT_EQ(out, "");
+}
+
 }  // namespace
 }  // namespace vorlan::platform

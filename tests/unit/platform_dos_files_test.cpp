@@ -1,8 +1,11 @@
 // DOS text-mode files on real temporary files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -140,16 +143,43 @@ TEST_F(DosFiles, RemoveDeletes) {
     EXPECT_EQ(::access(file.c_str(), F_OK), -1);
 }
 
-TEST_F(DosFiles, FullDeviceFailsTheFlushAtClose) {
-    auto stream = files_.open_write("/dev/full");
+// Writes past `bytes` fail with EFBIG while it lives, as on a full disk; the
+// signal that would otherwise end the process is ignored, as the program
+// ignores it.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(DosFiles, AWriteFailingAtTheCloseFailsTheClose) {
+    const std::string file = path("limit.txt");
+    auto stream = files_.open_write(file);
     ASSERT_NE(stream, nullptr);
     EXPECT_TRUE(stream->put('a'));  // buffered
+    EXPECT_TRUE(stream->put('b'));
+    FileSizeLimit limit(1);
     EXPECT_FALSE(stream->close());
     EXPECT_TRUE(stream->error());
 }
 
-TEST_F(DosFiles, FullDeviceFailsAWriteAndTheErrorSticks) {
-    auto stream = files_.open_write("/dev/full");
+TEST_F(DosFiles, AFailedWriteSticks) {
+    const std::string file = path("limit.txt");
+    FileSizeLimit limit(1000);
+    auto stream = files_.open_write(file);
     ASSERT_NE(stream, nullptr);
     bool failed = false;
     for (int i = 0; i < 1 << 20 && !failed; ++i) failed = !stream->put('\n');
@@ -158,6 +188,27 @@ TEST_F(DosFiles, FullDeviceFailsAWriteAndTheErrorSticks) {
     stream->put('a');
     EXPECT_TRUE(stream->error());  // sticky
     EXPECT_FALSE(stream->close());
+}
+
+// Nothing but a regular file is opened, and nothing blocks on the way: a
+// FIFO without a writer would hold open() for reading until one comes.
+TEST_F(DosFiles, OnlyRegularFilesOpenAndNothingWaits) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name :
+         {fifo, std::string("/dev/null"), std::string("/dev/zero"), dir_}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files_.open_read(name), nullptr);
+        EXPECT_EQ(files_.open_write(name), nullptr);
+    }
+    // A reader on the FIFO would let a writer's open() through at once.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(files_.open_write(fifo), nullptr);
+    ::close(reader);
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(DosFiles, ReadErrorIsReported) {

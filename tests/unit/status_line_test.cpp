@@ -214,5 +214,59 @@ TEST(ReadField, LocalExtendedKeysRingTheBellAndSixMoveTheEditingCursor) {
     EXPECT_EQ(f.ws.editor.current_column, 0);
 }
 
+// A field longer than row 1 has room for: row 1 shows the prompt and the end
+// of the text, never more than the row, and Backspace brings back what was
+// scrolled away. Each step's keys, then what row 1 shows while the field
+// waits; every character stays in the buffer.
+TEST(PromptInput, ALongFieldShowsItsEndAndBackspaceScrollsBack) {
+    const std::string prompt = "String to search for : ";
+    std::string typed;
+    for (int i = 0; i < 80; ++i) typed += static_cast<char>('0' + i % 10 + (i / 10) % 2 * 17);
+    struct Step {
+        std::string keys;
+        size_t stored;  // characters in the buffer afterwards
+        bool bell;      // the last byte sent is the bell
+    };
+    const Step steps[] = {
+        {typed.substr(0, 56), 56, false},  // exactly the room the row has
+        {typed.substr(56, 1), 57, false},  // one more: the field scrolls
+        {typed.substr(57), 80, false},     // to the limit
+        {"x", 80, true},                   // past it: nothing stored
+        {std::string(40, '\b'), 40, false},
+        {std::string(39, '\b'), 1, false},
+    };
+    EditorFixture f({"first line"}, {0, 3});
+    size_t step = 0;
+    char buffer[81] = {};
+    f.waiter.before_wait = [&] {
+        if (step == std::size(steps)) return;
+        if (step > 0) {
+            SCOPED_TRACE(step);
+            const size_t stored = steps[step - 1].stored;
+            EXPECT_EQ(std::string(buffer), typed.substr(0, stored));
+            Screen screen;
+            f.render(screen);
+            const std::string row = screen.row(1);
+            ASSERT_EQ(row.substr(0, prompt.size()), prompt);
+            const std::string shown = row.substr(prompt.size());
+            EXPECT_LE(row.size(), 79u);
+            // All of the text while it fits, else its end and at least half the room.
+            if (stored <= 56) {
+                EXPECT_EQ(shown, typed.substr(0, stored));
+            }
+            EXPECT_EQ(f.out().back() == '\a', steps[step - 1].bell);
+            EXPECT_GE(shown.size(), std::min<size_t>(stored, 28));
+            EXPECT_EQ(typed.substr(0, stored).substr(stored - shown.size()), shown);
+            EXPECT_EQ(screen.cursor_column(), static_cast<int>(row.size()) + 1);
+            EXPECT_EQ(screen.cursor_row(), 1);
+            EXPECT_EQ(screen.row(2), "first line");
+        }
+        f.line.type(step + 1 < std::size(steps) ? steps[step].keys : steps[step].keys + "\r");
+        ++step;
+    };
+    prompt_input(f.ws, buffer, 80, Echo::plain, "%s", prompt.c_str());
+    EXPECT_STREQ(buffer, typed.substr(0, 1).c_str());
+}
+
 }  // namespace
 }  // namespace vorlan::test
