@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <strings.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,11 +94,26 @@ void LinuxConsole::start(bool remote) {
     } else {
         const char* path = std::getenv("VORLAN_CONSOLE");
         if (path == nullptr || *path == '\0') return;  // no local console
-        const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        // Only a terminal: the mirrored screen would overwrite a file, and
+        // its bytes would be read as the sysop's keys.
+        const char* why = nullptr;
+        int fd = -1;
+        struct stat st {};
+        if (::stat(path, &st) != 0) {
+            why = std::strerror(errno);
+        } else if (!S_ISCHR(st.st_mode)) {
+            why = "not a tty";
+        } else if ((fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            why = std::strerror(errno);
+        } else if (!::isatty(fd)) {
+            ::close(fd);
+            fd = -1;
+            why = "not a tty";
+        }
         if (fd < 0) {
             char text[300];
-            std::snprintf(text, sizeof text, "vorlan: cannot open the console %.200s: %s\n", path,
-                          std::strerror(errno));
+            std::snprintf(text, sizeof text, "vorlan: cannot use the console %.200s: %s\n", path,
+                          why);
             diagnostics_.write(text);
             return;
         }

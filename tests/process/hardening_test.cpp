@@ -271,6 +271,25 @@ TEST(Hardening, EveryMistakeInTheLineIsToldInWords) {
     EXPECT_EQ(child.wait_exit(), 2);
 }
 
+// The sysop's console must be a terminal too: a file named there is neither
+// read as keys nor written over with the mirrored screen; the call goes on
+// without a console.
+TEST(Hardening, AConsoleThatIsNoTerminalIsLeftAlone) {
+    Scratch scratch;
+    const std::string notes = scratch.file("notes.txt", "the sysop's notes\r\n");
+    ChildSpec setup;
+    setup.args = {"-S", "1", "2400", "10", "300"};
+    setup.env = {{"VORLAN_CONSOLE", notes}};
+    Child child(setup);
+    ASSERT_TRUE(child.wait_for(PROMPT)) << child.errors();
+    child.type("xhello");
+    ASSERT_TRUE(child.wait_until([&] { return rendered_row(child.output(), 2) == "hello"; }));
+    child.signal(SIGHUP);
+    EXPECT_EQ(child.wait_exit(), 2);
+    EXPECT_EQ(child.errors(), "vorlan: cannot use the console " + notes + ": not a tty\n");
+    EXPECT_EQ(file_bytes(notes), "the sysop's notes\r\n");
+}
+
 // A save past the file-size limit fails like a full disk: the program is
 // not killed, row 1 says so and editing goes on; a later save, with the
 // limit raised, writes the whole message; an ending without one applies
