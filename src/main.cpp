@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "control/session.hpp"
-#include "platform/linux_system.hpp"
+#include "linux/system.hpp"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     for (const std::string& a : copies) args.push_back(a.c_str());
     if (argc > 1) hide_password(argv[1]);
 
-    auto system = vorlan::platform::LinuxSystem::create();
+    auto system = vorlan::os::LinuxSystem::create();
     vorlan::Session session(system->backends());
     vorlan::run_program(session, argc, args.data());
 }

@@ -92,7 +92,7 @@ void parse_command_line(Session& s, int argc, const char* const* argv) {
     cs.call_start = s.term.clock_now();
 }
 
-Session::Session(platform::Backends& backends) : term(backends), ws(term) {
+Session::Session(seam::Backends& backends) : term(backends), ws(term) {
     ws.map_local_key = &map_local_key;
 }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "editor/editor.hpp"
-#include "editor/message.hpp"
 #include "editor/search.hpp"
+#include "message/message.hpp"
 #include "quotes/quote_buffer.hpp"
 #include "terminal/terminal.hpp"
 
@@ -19,7 +19,7 @@ enum CommandResult : int16_t { MESSAGE_SAVED = 0, MESSAGE_ABANDONED = 1, KEEP_ED
 constexpr const char* PROGRAM_VERSION = "2.00";
 
 struct Session {
-    explicit Session(platform::Backends& backends);
+    explicit Session(seam::Backends& backends);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 

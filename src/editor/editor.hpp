@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "editor/message.hpp"
+#include "message/message.hpp"
 
 namespace vorlan {
 

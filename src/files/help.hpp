@@ -1,7 +1,7 @@
 // The two help screens, read from text files the sysop supplies.
 #pragma once
 
-#include "editor/message.hpp"
+#include "message/message.hpp"
 
 namespace vorlan {
 

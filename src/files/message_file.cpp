@@ -25,7 +25,7 @@ constexpr uint8_t SOFT_END[] = {0x20, 0x8D};
 constexpr uint8_t HARD_END[] = {'\n'};
 
 // Writes bytes until one is refused. false at the first refused byte.
-bool write_bytes(platform::TextStream& stream, const uint8_t* bytes, int count) {
+bool write_bytes(seam::TextStream& stream, const uint8_t* bytes, int count) {
     for (int i = 0; i < count; ++i) {
         if (!stream.put(bytes[i])) return false;
     }
@@ -40,7 +40,7 @@ int report_write_failure(Workspace& ws) {
 
 }  // namespace
 
-int read_piece(platform::TextStream& stream, char* buffer, int max_chars) {
+int read_piece(seam::TextStream& stream, char* buffer, int max_chars) {
     int count = 0;
     while (count < max_chars) {
         const int c = stream.get();
@@ -53,7 +53,7 @@ int read_piece(platform::TextStream& stream, char* buffer, int max_chars) {
 }
 
 int save_message(Workspace& ws) {
-    std::unique_ptr<platform::TextStream> file = ws.term.backends().files.open_write(MESSAGE_FILE);
+    std::unique_ptr<seam::TextStream> file = ws.term.backends().files.open_write(MESSAGE_FILE);
     if (!file) {
         show_error(ws, "%s", SAVE_FAILED);
         show_notice(ws, "%s", OPEN_FAILED_NOTICE);

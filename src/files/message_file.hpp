@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "editor/message.hpp"
-#include "platform/backends.hpp"
+#include "message/message.hpp"
+#include "seam/backends.hpp"
 
 namespace vorlan {
 
@@ -14,7 +14,7 @@ constexpr const char* MESSAGE_FILE = "MSGTMP";
 // Reads the next piece of a file: up to and including a LF, at most
 // max_chars characters, zero-terminated in buffer (max_chars + 1 bytes).
 // Returns the number of characters read; 0 when none was left.
-int read_piece(platform::TextStream& stream, char* buffer, int max_chars);
+int read_piece(seam::TextStream& stream, char* buffer, int max_chars);
 
 // 1 when the whole message was written and the file closed; 0 after the
 // failure has been reported on row 1.

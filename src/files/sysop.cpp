@@ -14,7 +14,7 @@
 
 #include "editor/editor.hpp"
 #include "files/message_file.hpp"
-#include "platform/backends.hpp"
+#include "seam/backends.hpp"
 #include "ui/status_line.hpp"
 
 namespace vorlan {
@@ -83,7 +83,7 @@ void import_file(Workspace& ws) {
     char name[IMPORT_NAME_LIMIT + 1] = {};
     prompt_input(ws, name, IMPORT_NAME_LIMIT, Echo::plain, "File to Import : ");
     if (name[0] == '\0') return;
-    std::unique_ptr<platform::TextStream> file = ws.term.backends().files.open_read(name);
+    std::unique_ptr<seam::TextStream> file = ws.term.backends().files.open_read(name);
     if (!file) {
         show_error(ws, "Unable to open file, %s.  Press any key ...", name);
         return;
@@ -115,8 +115,8 @@ void export_file(Workspace& ws) {
     char name[EXPORT_NAME_LIMIT + 1] = {};
     prompt_input(ws, name, EXPORT_NAME_LIMIT, Echo::plain, "Fine name to export to : ");
     if (name[0] == '\0') return;
-    platform::FileSystem& files = ws.term.backends().files;
-    std::unique_ptr<platform::TextStream> file = files.open_write(name);
+    seam::FileSystem& files = ws.term.backends().files;
+    std::unique_ptr<seam::TextStream> file = files.open_write(name);
     if (!file) {
         show_error(ws, "Cannot create file, %s.  Press a key ...", name);
         return;

@@ -1,7 +1,7 @@
 // Sysop access: the password of the command line, then import and export.
 #pragma once
 
-#include "editor/message.hpp"
+#include "message/message.hpp"
 
 namespace vorlan {
 

@@ -6,7 +6,7 @@
 // themselves, and what is inserted into the message, keep every byte.
 #pragma once
 
-#include "editor/message.hpp"
+#include "message/message.hpp"
 #include "quotes/quote_buffer.hpp"
 
 namespace vorlan {

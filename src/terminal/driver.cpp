@@ -3,7 +3,7 @@
 // Every driver operation goes through driver_call() with the register block,
 // as on the PC: registers a function does not set keep their values, which
 // the start-up calls rely on. Behind the registers sit the line, console and
-// clock of platform::Backends. get_key() sleeps between its passes until
+// clock of seam::Backends. get_key() sleeps between its passes until
 // input arrives or the first second in which a limit can have run out.
 #include <cstdint>
 #include <string>
@@ -38,7 +38,7 @@ constexpr uint16_t NOTHING_WAITING = 0xFFFF;
 
 // Status word of function 03h: AH line status (transmitter empty, holding
 // register empty, data ready), AL modem status (bit 7 carrier, bit 3 set).
-uint16_t line_status(platform::Line& line) {
+uint16_t line_status(seam::Line& line) {
     uint16_t ah = 0x60;
     if (line.peek() >= 0) ah |= 0x01;
     uint16_t al = 0x08;
@@ -54,8 +54,8 @@ uint32_t rate_from_code(uint8_t parameter) {
 }  // namespace
 
 void Terminal::driver_call(Service service) {
-    platform::Line& line = backends_.line;
-    platform::Console& console = backends_.console;
+    seam::Line& line = backends_.line;
+    seam::Console& console = backends_.console;
     if (service == Service::keyboard) {
         switch (regs.ah()) {
             case BIOS_READ_KEY:
@@ -261,7 +261,7 @@ KeyCode Terminal::get_key() {
         const int64_t idle_end = int64_t{entry} + settings.idle_allowed + 1;
         const int64_t call_end = int64_t{settings.call_start} + settings.time_allowed + 1;
         int64_t deadline = idle_end < call_end ? idle_end : call_end;
-        if (deadline >= platform::Waiter::NO_DEADLINE) deadline = platform::Waiter::NO_DEADLINE;
+        if (deadline >= seam::Waiter::NO_DEADLINE) deadline = seam::Waiter::NO_DEADLINE;
         if (deadline <= now) deadline = int64_t{now} + 1;
         backends_.waiter.wait(static_cast<int32_t>(deadline));
     }

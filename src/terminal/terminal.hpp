@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/backends.hpp"
+#include "seam/backends.hpp"
 
 namespace vorlan {
 
@@ -73,7 +73,7 @@ enum class Service { fossil, keyboard };
 
 class Terminal {
   public:
-    explicit Terminal(platform::Backends& backends) : backends_(backends) {}
+    explicit Terminal(seam::Backends& backends) : backends_(backends) {}
 
     CallSettings settings;
     DriverRegs regs;
@@ -128,13 +128,13 @@ class Terminal {
         backends_.exit.end(code);
         __builtin_unreachable();  // Exit::end never returns
     }
-    platform::Backends& backends() { return backends_; }
+    seam::Backends& backends() { return backends_; }
     int32_t clock_now() { return backends_.clock.now(); }
 
   private:
     void send_sequence(const char* format, int a, int b = -1);
 
-    platform::Backends& backends_;
+    seam::Backends& backends_;
     ScreenOwner* screen_owner_ = nullptr;  // nullptr: nothing to repaint yet
     char ansi_buffer_[80] = {};            // each parameterised sequence is built here
 };

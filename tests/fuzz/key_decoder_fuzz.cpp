@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/key_decoder.hpp"
+#include "bytes/key_decoder.hpp"
 
-using vorlan::platform::KeyDecoder;
+using vorlan::bytes::KeyDecoder;
 
 namespace {
 

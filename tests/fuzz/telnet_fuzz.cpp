@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/telnet_filter.hpp"
+#include "bytes/telnet_stage.hpp"
 
-using vorlan::platform::TelnetFilter;
+using vorlan::bytes::TelnetStage;
 
 namespace {
 
@@ -60,8 +60,8 @@ void append_doubled(std::string& wire, const std::string& bytes) {
 }
 
 // The two ends answer each other until nothing more is said.
-void talk_until_quiet(TelnetFilter& ours, std::string to_theirs) {
-    TelnetFilter theirs;
+void talk_until_quiet(TelnetStage& ours, std::string to_theirs) {
+    TelnetStage theirs;
     std::string to_ours;
     theirs.start(to_ours);
     for (int round = 0; round < 16; ++round) {
@@ -78,9 +78,9 @@ void talk_until_quiet(TelnetFilter& ours, std::string to_theirs) {
     fail("the two ends never fall quiet");
 }
 
-void check_send(TelnetFilter& filter, const std::string& data, bool fresh) {
+void check_send(TelnetStage& stage, const std::string& data, bool fresh) {
     std::string out;
-    filter.send(data, out);
+    stage.send(data, out);
     std::string doubled, network;
     for (const char c : data) {
         doubled += c;
@@ -141,27 +141,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     cuts.push_back(wire.size());
 
-    TelnetFilter filter;
+    TelnetStage stage;
     std::string requests;
-    filter.start(requests);
+    stage.start(requests);
     if (!whole_option_commands(requests)) fail("start() is not whole option commands");
     std::string keys, answers;
     size_t from = 0;
     for (const size_t cut : cuts) {
         if (cut < from) continue;
-        filter.receive(std::string_view(wire).substr(from, cut - from), keys, answers);
+        stage.receive(std::string_view(wire).substr(from, cut - from), keys, answers);
         from = cut;
     }
     if (keys != after_cr_rule(text)) fail("keys are not exactly the text");
     if (!whole_option_commands(answers)) fail("an answer is not whole option commands");
-    check_send(filter, text, false);
-    TelnetFilter fresh;
+    check_send(stage, text, false);
+    TelnetStage fresh;
     check_send(fresh, text, true);
-    talk_until_quiet(filter, requests);
+    talk_until_quiet(stage, requests);
 
     // Any bytes at all: cut into reads or not, the same keys and answers.
     const std::string raw(reinterpret_cast<const char*>(data), size);
-    TelnetFilter whole, bytewise;
+    TelnetStage whole, bytewise;
     std::string keys_whole, answers_whole, keys_bytewise, answers_bytewise;
     whole.receive(raw, keys_whole, answers_whole);
     for (const char c : raw)

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cp437.hpp"
-#include "platform/utf8_filter.hpp"
+#include "bytes/cp437.hpp"
+#include "bytes/utf8_stage.hpp"
 
-using vorlan::platform::Utf8Filter;
+using vorlan::bytes::Utf8Stage;
 
 namespace {
 
@@ -71,18 +71,18 @@ size_t characters(const std::string& s) {
 // Reads cut after every byte whose value is a multiple of `every`, then a
 // quiet line.
 std::string receive_cut(const std::string& bytes, unsigned every) {
-    Utf8Filter filter;
+    Utf8Stage stage;
     std::string keys, answer;
     size_t from = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (static_cast<unsigned char>(bytes[i]) % every == 0) {
-            filter.receive(std::string_view(bytes).substr(from, i + 1 - from), keys, answer);
+            stage.receive(std::string_view(bytes).substr(from, i + 1 - from), keys, answer);
             from = i + 1;
         }
     }
-    filter.receive(std::string_view(bytes).substr(from), keys, answer);
-    if (filter.holding()) filter.release(keys);
-    if (filter.holding()) fail("still holding after release");
+    stage.receive(std::string_view(bytes).substr(from), keys, answer);
+    if (stage.holding()) stage.release(keys);
+    if (stage.holding()) fail("still holding after release");
     if (!answer.empty()) fail("utf8 answered the caller");
     return keys;
 }
@@ -92,7 +92,7 @@ std::string receive_cut(const std::string& bytes, unsigned every) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    Utf8Filter out_filter;
+    Utf8Stage out_filter;
     std::string sent;
     out_filter.send(bytes, sent);
     std::u32string shown;
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (shown.size() != bytes.size()) fail("not one code point per byte");
     for (size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80 ? shown[i] != b : shown[i] != vorlan::platform::cp437::to_unicode(b))
+        if (b < 0x80 ? shown[i] != b : shown[i] != vorlan::bytes::cp437::to_unicode(b))
             fail("a byte is not its glyph");
         if (shown[i] >= 0x80 && shown[i] < 0xA0) fail("a C1 control sent");
     }

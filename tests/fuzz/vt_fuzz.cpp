@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/vt_filter.hpp"
+#include "bytes/vt_stage.hpp"
 
-using vorlan::platform::VtFilter;
+using vorlan::bytes::VtStage;
 
 namespace {
 
@@ -53,16 +53,16 @@ std::string parameters(FuzzedDataProvider& in) {
 }
 
 std::string receive_all(const std::string& wire, const std::vector<size_t>& cuts) {
-    VtFilter filter;
+    VtStage stage;
     std::string keys, answer;
     size_t from = 0;
     for (const size_t cut : cuts) {
-        filter.receive(std::string_view(wire).substr(from, cut - from), keys, answer);
+        stage.receive(std::string_view(wire).substr(from, cut - from), keys, answer);
         from = cut;
     }
-    filter.receive(std::string_view(wire).substr(from), keys, answer);
-    if (filter.holding()) filter.release(keys);
-    if (filter.holding()) fail("still holding after release");
+    stage.receive(std::string_view(wire).substr(from), keys, answer);
+    if (stage.holding()) stage.release(keys);
+    if (stage.holding()) fail("still holding after release");
     if (!answer.empty()) fail("vt answered the caller");
     return keys;
 }
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string keys = receive_all(raw, {});
     if (keys != receive_all(raw, every_byte)) fail("raw input depends on how it is cut");
     if (keys.find('\x7f') != std::string::npos) fail("a DEL reached the editor");
-    VtFilter out;
+    VtStage out;
     std::string sent;
     out.send(raw, sent);
     if (sent != raw) fail("output changed");

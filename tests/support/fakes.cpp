@@ -4,7 +4,7 @@ namespace vorlan::test {
 
 namespace {
 
-class MemoryReader : public platform::TextStream {
+class MemoryReader : public seam::TextStream {
   public:
     MemoryReader(std::string bytes, int fail_after)
         : bytes_(std::move(bytes)), fail_after_(fail_after) {}
@@ -40,7 +40,7 @@ class MemoryReader : public platform::TextStream {
     bool ended_ = false;
 };
 
-class MemoryWriter : public platform::TextStream {
+class MemoryWriter : public seam::TextStream {
   public:
     MemoryWriter(std::string& target, FakeFiles::Faults faults)
         : target_(target), faults_(faults) {}
@@ -67,14 +67,14 @@ class MemoryWriter : public platform::TextStream {
 
 }  // namespace
 
-std::unique_ptr<platform::TextStream> FakeFiles::open_read(const std::string& name) {
+std::unique_ptr<seam::TextStream> FakeFiles::open_read(const std::string& name) {
     ++opens;
     auto f = files.find(name);
     if (f == files.end() || faults[name].fail_open) return nullptr;
     return std::make_unique<MemoryReader>(f->second, faults[name].fail_read_after);
 }
 
-std::unique_ptr<platform::TextStream> FakeFiles::open_write(const std::string& name) {
+std::unique_ptr<seam::TextStream> FakeFiles::open_write(const std::string& name) {
     ++opens;
     if (faults[name].fail_open) return nullptr;
     std::string& target = files[name];

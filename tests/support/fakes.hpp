@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends.hpp"
+#include "seam/backends.hpp"
 
 namespace vorlan::test {
 
@@ -23,7 +23,7 @@ struct ProcessEnded {
 // Thrown when the program waits for a key and the script has no more.
 struct ScriptEnded {};
 
-class FakeClock : public platform::Clock {
+class FakeClock : public seam::Clock {
   public:
     int32_t now() override { return seconds; }
     int32_t seconds = 1000;
@@ -35,7 +35,7 @@ struct Scheduled {
     int value;
 };
 
-class FakeLine : public platform::Line {
+class FakeLine : public seam::Line {
   public:
     bool open(unsigned port) override {
         opened_port = port;
@@ -68,7 +68,7 @@ class FakeLine : public platform::Line {
     std::string output;
 };
 
-class FakeConsole : public platform::Console {
+class FakeConsole : public seam::Console {
   public:
     void start(bool is_remote) override {
         started = true;
@@ -106,7 +106,7 @@ class FakeConsole : public platform::Console {
 // Moves the clock to the next scheduled input when it comes before the
 // deadline; else ends the script, or with run_out_the_clock moves the clock
 // to the deadline.
-class FakeWaiter : public platform::Waiter {
+class FakeWaiter : public seam::Waiter {
   public:
     FakeWaiter(FakeClock& clock, FakeLine& line, FakeConsole& console)
         : clock_(clock), line_(line), console_(console) {}
@@ -149,7 +149,7 @@ class FakeWaiter : public platform::Waiter {
 
 // In-memory files with the program's text-mode rules, and failures a test
 // can ask for.
-class FakeFiles : public platform::FileSystem {
+class FakeFiles : public seam::FileSystem {
   public:
     struct Faults {
         bool fail_open = false;
@@ -158,8 +158,8 @@ class FakeFiles : public platform::FileSystem {
         int fail_read_after = -1;  // bytes read before reading fails; -1 never
     };
 
-    std::unique_ptr<platform::TextStream> open_read(const std::string& name) override;
-    std::unique_ptr<platform::TextStream> open_write(const std::string& name) override;
+    std::unique_ptr<seam::TextStream> open_read(const std::string& name) override;
+    std::unique_ptr<seam::TextStream> open_write(const std::string& name) override;
     bool remove(const std::string& name) override { return files.erase(name) > 0; }
 
     std::map<std::string, std::string> files;  // name -> bytes on disk
@@ -167,13 +167,13 @@ class FakeFiles : public platform::FileSystem {
     int opens = 0;
 };
 
-class FakeDiagnostics : public platform::Diagnostics {
+class FakeDiagnostics : public seam::Diagnostics {
   public:
     void write(const char* text) override { output += text; }
     std::string output;
 };
 
-class FakeExit : public platform::Exit {
+class FakeExit : public seam::Exit {
   public:
     [[noreturn]] void end(int code) override { throw ProcessEnded{code}; }
 };

@@ -50,7 +50,7 @@ class Harness {
     FakeFiles files;
     FakeExit exit;
     FakeDiagnostics diagnostics;
-    platform::Backends backends;
+    seam::Backends backends;
     Session session;
 
   private:

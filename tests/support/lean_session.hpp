@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "platform/lean_filter.hpp"
+#include "lean/lean_stage.hpp"
 
 namespace vorlan::test {
 
@@ -71,7 +71,7 @@ inline Recording record(Harness& h, const Keys& keys) {
 
 // The bytes the lean stage sends for each chunk, flushed after each.
 inline std::vector<std::string> through_lean(const std::vector<std::string>& chunks) {
-    platform::LeanFilter lean;
+    lean::LeanStage lean;
     std::vector<std::string> out;
     for (const std::string& chunk : chunks) {
         std::string sent;

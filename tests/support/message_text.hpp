@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/message.hpp"
+#include "message/message.hpp"
 
 namespace vorlan::test {
 

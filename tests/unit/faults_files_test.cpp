@@ -15,23 +15,23 @@
 
 #include "control/session.hpp"
 #include "fakes.hpp"
-#include "platform/dos_files.hpp"
+#include "linux/dos_files.hpp"
 
 namespace vorlan::test {
 namespace {
 
 // The Linux file streams under one directory, counting the characters
 // read through them.
-class InDirectory : public platform::FileSystem {
+class InDirectory : public seam::FileSystem {
   public:
     explicit InDirectory(std::string dir) : dir_(std::move(dir)) {}
 
-    std::unique_ptr<platform::TextStream> open_read(const std::string& name) override {
-        std::unique_ptr<platform::TextStream> inner = dos_.open_read(path(name));
+    std::unique_ptr<seam::TextStream> open_read(const std::string& name) override {
+        std::unique_ptr<seam::TextStream> inner = dos_.open_read(path(name));
         if (!inner) return nullptr;
         return std::make_unique<Counted>(std::move(inner), characters_read);
     }
-    std::unique_ptr<platform::TextStream> open_write(const std::string& name) override {
+    std::unique_ptr<seam::TextStream> open_write(const std::string& name) override {
         return dos_.open_write(path(name));
     }
     bool remove(const std::string& name) override { return dos_.remove(path(name)); }
@@ -40,9 +40,9 @@ class InDirectory : public platform::FileSystem {
     long characters_read = 0;
 
   private:
-    class Counted : public platform::TextStream {
+    class Counted : public seam::TextStream {
       public:
-        Counted(std::unique_ptr<platform::TextStream> inner, long& count)
+        Counted(std::unique_ptr<seam::TextStream> inner, long& count)
             : inner_(std::move(inner)), count_(count) {}
         int get() override {
             const int c = inner_->get();
@@ -54,11 +54,11 @@ class InDirectory : public platform::FileSystem {
         bool close() override { return inner_->close(); }
 
       private:
-        std::unique_ptr<platform::TextStream> inner_;
+        std::unique_ptr<seam::TextStream> inner_;
         long& count_;
     };
 
-    platform::DosFileSystem dos_;
+    os::DosFileSystem dos_;
     std::string dir_;
 };
 
@@ -88,8 +88,8 @@ class RealFiles {
         dir_ = pattern;
         ::chmod(dir_.c_str(), 0755);  // open to nobody too
         files = std::make_unique<InDirectory>(dir_);
-        backends_ = std::make_unique<platform::Backends>(
-            platform::Backends{line, console, clock, waiter, *files, exit, diagnostics});
+        backends_ = std::make_unique<seam::Backends>(
+            seam::Backends{line, console, clock, waiter, *files, exit, diagnostics});
         session_ = std::make_unique<Session>(*backends_);
     }
     ~RealFiles() {
@@ -145,7 +145,7 @@ class RealFiles {
 
   private:
     std::string dir_;
-    std::unique_ptr<platform::Backends> backends_;
+    std::unique_ptr<seam::Backends> backends_;
     std::unique_ptr<Session> session_;
 };
 

@@ -101,7 +101,7 @@ TEST(OutOfMemory, ImportEndsAtTheFirstRefusedLine) {
 }
 
 // Memory comes back while the program waits in vain for a key.
-class MemoryComesBack : public platform::Waiter {
+class MemoryComesBack : public seam::Waiter {
   public:
     MemoryComesBack(FakeWaiter& inner, FakeLine& line) : inner_(inner), line_(line) {}
     void wait(int32_t deadline) override {
@@ -129,7 +129,7 @@ TEST(OutOfMemory, StartUpAsksAgainForTheFirstLine) {
     FakeFiles files;
     FakeExit exit;
     FakeDiagnostics diagnostics;
-    platform::Backends backends{line, console, clock, waiter, files, exit, diagnostics};
+    seam::Backends backends{line, console, clock, waiter, files, exit, diagnostics};
     Session session(backends);
     session.ws.table.allocations_left = 0;
     waiter.table = &session.ws.table;

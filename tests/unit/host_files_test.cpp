@@ -12,13 +12,13 @@
 
 #include "fakes.hpp"
 #include "files/message_file.hpp"
-#include "platform/host_files.hpp"
+#include "linux/host_files.hpp"
 
-namespace vorlan::platform {
+namespace vorlan::os {
 namespace {
 
 // Bytes as they are, so that the test sees exactly which file was used.
-class RawStream : public TextStream {
+class RawStream : public seam::TextStream {
   public:
     explicit RawStream(std::FILE* f) : f_(f) {}
     ~RawStream() override {
@@ -37,13 +37,13 @@ class RawStream : public TextStream {
     std::FILE* f_;
 };
 
-class RawFiles : public FileSystem {
+class RawFiles : public seam::FileSystem {
   public:
-    std::unique_ptr<TextStream> open_read(const std::string& name) override {
+    std::unique_ptr<seam::TextStream> open_read(const std::string& name) override {
         std::FILE* f = std::fopen(name.c_str(), "rb");
         return f == nullptr ? nullptr : std::make_unique<RawStream>(f);
     }
-    std::unique_ptr<TextStream> open_write(const std::string& name) override {
+    std::unique_ptr<seam::TextStream> open_write(const std::string& name) override {
         std::FILE* f = std::fopen(name.c_str(), "wb");
         return f == nullptr ? nullptr : std::make_unique<RawStream>(f);
     }
@@ -80,7 +80,7 @@ class TempDir {
     std::string path;
 };
 
-std::string read_all(FileSystem& files, const std::string& name) {
+std::string read_all(seam::FileSystem& files, const std::string& name) {
     auto stream = files.open_read(name);
     if (stream == nullptr) return "<no file>";
     std::string bytes;
@@ -88,7 +88,7 @@ std::string read_all(FileSystem& files, const std::string& name) {
     return bytes;
 }
 
-bool write_all(FileSystem& files, const std::string& name, const std::string& bytes) {
+bool write_all(seam::FileSystem& files, const std::string& name, const std::string& bytes) {
     auto stream = files.open_write(name);
     if (stream == nullptr) return false;
     for (char c : bytes) stream->put(static_cast<uint8_t>(c));
@@ -230,4 +230,4 @@ TEST(HostFiles, AbortRemoveTakesTheExchangeFileOnEveryEndingWithoutASave) {
 }
 
 }  // namespace
-}  // namespace vorlan::platform
+}  // namespace vorlan::os

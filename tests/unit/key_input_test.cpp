@@ -30,7 +30,7 @@ class LoggingLine : public FakeLine {
 
 // Ends a wait loop that never sleeps instead of hanging the test, and keeps
 // the deadline of the last wait.
-class GuardedWaiter : public platform::Waiter {
+class GuardedWaiter : public seam::Waiter {
   public:
     explicit GuardedWaiter(FakeWaiter& inner) : inner_(inner) {}
     void wait(int32_t deadline) override {
@@ -79,7 +79,7 @@ struct Rig {
     FakeFiles files;
     FakeExit exit;
     FakeDiagnostics diagnostics;
-    platform::Backends backends;
+    seam::Backends backends;
     Terminal term;
 };
 

@@ -129,7 +129,7 @@ TEST(LoadQuotes, AtMost150LinesWithOneMessage) {
 }
 
 // An endless MSGTMP of 10-byte lines that counts what is read from it.
-class EndlessFile : public platform::TextStream {
+class EndlessFile : public seam::TextStream {
   public:
     explicit EndlessFile(long& reads) : reads_(reads) {}
     int get() override { return ++reads_ % 10 == 0 ? '\n' : 'q'; }
@@ -141,14 +141,12 @@ class EndlessFile : public platform::TextStream {
     long& reads_;
 };
 
-class EndlessFiles : public platform::FileSystem {
+class EndlessFiles : public seam::FileSystem {
   public:
-    std::unique_ptr<platform::TextStream> open_read(const std::string&) override {
+    std::unique_ptr<seam::TextStream> open_read(const std::string&) override {
         return std::make_unique<EndlessFile>(reads);
     }
-    std::unique_ptr<platform::TextStream> open_write(const std::string&) override {
-        return nullptr;
-    }
+    std::unique_ptr<seam::TextStream> open_write(const std::string&) override { return nullptr; }
     bool remove(const std::string&) override { return false; }
     long reads = 0;
 };
@@ -161,7 +159,7 @@ TEST(LoadQuotes, HugeFileIsReadOnlyToTheLimit) {
     EndlessFiles files;
     FakeExit exit;
     FakeDiagnostics diagnostics;
-    platform::Backends backends{line, console, clock, waiter, files, exit, diagnostics};
+    seam::Backends backends{line, console, clock, waiter, files, exit, diagnostics};
     Terminal term(backends);
     Workspace ws(term);
     Quotes quotes;

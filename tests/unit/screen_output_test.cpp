@@ -174,8 +174,7 @@ TEST(ScreenOutput, WhereTheBytesGo) {
             }
             std::string& log_;
         } console(order);
-        platform::Backends backends{line,    console, h.clock,      h.waiter,
-                                    h.files, h.exit,  h.diagnostics};
+        seam::Backends backends{line, console, h.clock, h.waiter, h.files, h.exit, h.diagnostics};
         Terminal term(backends);
         term.settings.port = 1;
         term.settings.remote = 1;

@@ -1,0 +1,54 @@
+// Turns the bytes a terminal sends for its keys into BIOS key words, the
+// shape the PC keyboard gave them: AL the character, or AL 0 and AH the PC
+// scan code for an extended key (Up is 4800h, Alt-K 2500h).
+//
+// It knows the escape sequences of xterm-like terminals, VT220, rxvt and the
+// Linux console. A sequence that has not ended is held; when no byte follows
+// within ESC_DELAY_MS it is let go as it stands (a lone ESC is the Esc key).
+// Time is an argument, so the decoder never reads a clock itself.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace vorlan::bytes {
+
+class KeyDecoder {
+  public:
+    static constexpr int64_t ESC_DELAY_MS = 50;
+    static constexpr int64_t NOTHING_HELD = -1;
+
+    // utf8: the keyboard types UTF-8, which arrives as code page 437 bytes.
+    explicit KeyDecoder(bool utf8 = false) : utf8_(utf8) {}
+
+    // Bytes read from the keyboard at now_ms (any monotonic milliseconds).
+    void feed(std::string_view bytes, int64_t now_ms);
+    // Lets go of a held sequence once the delay has passed at now_ms.
+    void tick(int64_t now_ms);
+    // When tick() will let go of what is held; NOTHING_HELD when nothing is.
+    int64_t release_at() const;
+
+    bool has_key() const { return !keys_.empty(); }
+    size_t waiting() const { return keys_.size(); }
+    int peek() const { return keys_.empty() ? -1 : keys_.front(); }
+    int take();
+
+  private:
+    void feed_byte(uint8_t byte);
+    void plain(uint8_t byte);
+    void escape();     // held_ starts with ESC
+    void utf8_char();  // held_ starts with a UTF-8 lead byte
+    void finish_csi(std::string_view body, char final_byte);
+    void finish_ss3(std::string_view body, char final_byte);
+    void release();
+    void emit(int word) { keys_.push_back(word); }
+
+    bool utf8_;
+    std::string held_;  // an incomplete sequence
+    int64_t last_byte_ms_ = 0;
+    std::deque<int> keys_;  // decoded key words, oldest first
+};
+
+}  // namespace vorlan::bytes

@@ -1,0 +1,45 @@
+// A stage between the editor's byte stream and the caller's line, chosen by
+// a line option after the line's name (VORLAN_PORT1=fd:3,telnet,utf8).
+// Stages run in a fixed order: toward the caller lean, utf8, telnet; from
+// the caller telnet, utf8, vt. With no option there is no stage at all and
+// the bytes pass unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorlan::bytes {
+
+class LineStage {
+  public:
+    virtual ~LineStage() = default;
+
+    // Bytes to send once when the line opens (telnet's option requests).
+    virtual void start(std::string& out) { (void)out; }
+
+    // Editor -> caller: appends the bytes that go on toward the line.
+    virtual void send(std::string_view bytes, std::string& out) = 0;
+
+    // The editor is about to wait for a key: appends whatever the stage held
+    // back (lean's final cursor position).
+    virtual void flush(std::string& out) { (void)out; }
+
+    // The program ends: appends what gives the caller's terminal back as the
+    // host handed it over (telnet's options the program turned on).
+    virtual void finish(std::string& out) { (void)out; }
+
+    // Caller -> editor: appends the bytes that go on toward the editor to
+    // keys, and to answer the bytes that must go back to the caller at once
+    // (telnet's replies; they enter the outgoing chain after this stage).
+    virtual void receive(std::string_view bytes, std::string& keys, std::string& answer) = 0;
+
+    // True while the stage holds the start of an incomplete input sequence
+    // (an ESC that may begin a key sequence, half a UTF-8 character).
+    virtual bool holding() const { return false; }
+
+    // No more input came within a short delay: appends what was held to keys
+    // as it stands (a lone ESC is the Esc key).
+    virtual void release(std::string& keys) { (void)keys; }
+};
+
+}  // namespace vorlan::bytes

@@ -1,0 +1,66 @@
+// What VORLAN_PORT<n> says, and the chain of stages its options build.
+//
+// The value is a place, then options after commas: "stdio", "fd:3",
+// "/dev/ttyS0", "fd:3,telnet,utf8". Stages run in a fixed order whatever the
+// order of the options: toward the caller lean, utf8, telnet; from the
+// caller telnet, utf8, vt. With no option the bytes pass unchanged.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bytes/line_stage.hpp"
+
+namespace vorlan::bytes {
+
+struct LinePlace {
+    enum class Kind { stdio, descriptor, device };
+    Kind kind = Kind::stdio;
+    int fd = -1;                       // descriptor: the inherited descriptor
+    std::string path;                  // device: the path to open
+    std::vector<std::string> options;  // lower case, each once, in the order given
+};
+
+// nullptr or "" is stdio; "stdio", "fd:" and the options are taken in any
+// case. False: the value names no line ("fd:x", "fd:"); why then says so.
+bool parse_line_place(const char* value, LinePlace& place, std::string* why = nullptr);
+
+class StageChain {
+  public:
+    using Factory = std::function<std::unique_ptr<LineStage>(std::string_view)>;
+
+    // False when an option names no stage (why then says which); the
+    // pipeline is then empty.
+    bool build(const std::vector<std::string>& options, const Factory& factory,
+               std::string* why = nullptr);
+    bool empty() const;
+
+    // Each call appends what must go out on the line to to_line.
+    void start(std::string& to_line);
+    void send(std::string_view bytes, std::string& to_line);
+    void flush(std::string& to_line);
+    void finish(std::string& to_line);
+    // Bytes from the line: keys for the editor, and the stages' answers.
+    void receive(std::string_view bytes, std::string& keys, std::string& to_line);
+    bool holding() const;
+    // No input came within the delay: each holding stage lets go.
+    void release(std::string& keys, std::string& to_line);
+
+  private:
+    // Slots in a fixed order; the outgoing chain is lean, utf8, telnet.
+    enum Slot { LEAN, UTF8, TELNET, VT, SLOTS };
+    // Each stage's own bytes (start, flush, finish), each entering the
+    // outgoing chain after its stage.
+    void own_output(void (LineStage::*what)(std::string&), std::string& to_line);
+    // Through the outgoing stages from slot `from` on (LEAN: all of them).
+    void outgoing(int from, std::string_view bytes, std::string& to_line);
+    // Through the incoming stages after position `after` of telnet, utf8, vt.
+    void incoming(int after, std::string_view bytes, std::string& keys, std::string& to_line);
+
+    std::unique_ptr<LineStage> stages_[SLOTS];
+};
+
+}  // namespace vorlan::bytes

@@ -1,0 +1,48 @@
+// The line option `lean`: the same screen on the caller's terminal in fewer
+// bytes.
+//
+// The stage keeps two pictures of the caller's 80 x 25 screen: what the
+// terminal shows now, and what it would show had it received the editor's
+// bytes as written. The editor's bytes change only the second picture; when
+// the editor is about to wait for a key, the stage sends the fewest bytes it
+// finds that make the first picture equal to the second, the cursor
+// included: cells that already look right are not sent again, moves are
+// merged into the shortest form, colours are set only where a cell needs
+// them, a line feed at row 25 that scrolls is sent as a scroll.
+//
+// Where terminals differ in what a byte does, or the stage does not model
+// it (other control bytes and sequences, writing into column 80, the form
+// feed, a line feed away from column 1 that no carriage return follows), the
+// terminal is first brought up to date, then the bytes go out as they came,
+// and whatever they may have changed is forgotten until an absolute
+// positioning and a clear or a repaint make it known again. Colours the
+// terminal had before the program started, or that an unmodelled sequence
+// set, are treated as unknown values that stay equal to themselves.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bytes/line_stage.hpp"
+
+namespace vorlan::lean {
+
+class LeanStage : public bytes::LineStage {
+  public:
+    LeanStage();
+    ~LeanStage() override;
+    LeanStage(const LeanStage&) = delete;
+    LeanStage& operator=(const LeanStage&) = delete;
+
+    void send(std::string_view bytes, std::string& out) override;
+    void flush(std::string& out) override;
+    // Input passes unchanged.
+    void receive(std::string_view bytes, std::string& keys, std::string& answer) override;
+
+  private:
+    struct Model;
+    std::unique_ptr<Model> model_;
+};
+
+}  // namespace vorlan::lean

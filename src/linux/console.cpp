@@ -1,0 +1,309 @@
+// The local console: raw modes, window size, code page 437 on UTF-8
+// terminals, decoded keys.
+#include "linux/console.hpp"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bytes/cp437.hpp"
+#include "linux/clock.hpp"
+#include "linux/signals.hpp"
+#include "linux/tty_modes.hpp"
+
+namespace vorlan::os {
+
+namespace {
+
+constexpr int CONSOLE_SLOT = 0;
+constexpr size_t DRAIN_AT = 4096;
+constexpr char SET_REGION[] = "\033[1;25r";
+constexpr char RESET_REGION[] = "\0337\033[r\0338";  // the cursor stays where it is
+
+// The character set of the locale the environment asks for, without
+// changing the process's own locale. A statically linked program cannot
+// always load the locale's data, so the name (LC_ALL, LC_CTYPE, LANG) is
+// read as well: "xx_YY.UTF-8" says it.
+bool names_utf8(const char* name) {
+    if (name == nullptr) return false;
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr) return false;
+    std::string codeset(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    return ::strcasecmp(codeset.c_str(), "UTF-8") == 0 ||
+           ::strcasecmp(codeset.c_str(), "utf8") == 0;
+}
+
+bool locale_is_utf8() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    }
+    if (names_utf8(name)) return true;
+    locale_t loc = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (loc == static_cast<locale_t>(nullptr)) return false;
+    const char* codeset = ::nl_langinfo_l(CODESET, loc);
+    const bool utf8 = codeset != nullptr &&
+                      (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "utf8") == 0);
+    ::freelocale(loc);
+    return utf8;
+}
+
+size_t encode_utf8(char32_t cp, char* out) {
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+}
+
+}  // namespace
+
+void LinuxConsole::start(bool remote) {
+    if (started_) return;
+    started_ = true;
+    remote_ = remote;
+    int in = -1;
+    int out = -1;
+    bool owned = false;
+    if (!remote) {
+        in = STDIN_FILENO;
+        out = STDOUT_FILENO;
+    } else {
+        const char* path = std::getenv("VORLAN_CONSOLE");
+        if (path == nullptr || *path == '\0') return;  // no local console
+        // Only a terminal: the mirrored screen would overwrite a file, and
+        // its bytes would be read as the sysop's keys.
+        const char* why = nullptr;
+        int fd = -1;
+        struct stat st {};
+        if (::stat(path, &st) != 0) {
+            why = std::strerror(errno);
+        } else if (!S_ISCHR(st.st_mode)) {
+            why = "not a tty";
+        } else if ((fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            why = std::strerror(errno);
+        } else if (!::isatty(fd)) {
+            ::close(fd);
+            fd = -1;
+            why = "not a tty";
+        }
+        if (fd < 0) {
+            char text[300];
+            std::snprintf(text, sizeof text, "vorlan: cannot use the console %.200s: %s\n", path,
+                          why);
+            diagnostics_.write(text);
+            return;
+        }
+        in = out = fd;
+        owned = true;
+    }
+    if (!channel_.attach(in, out, owned)) {
+        // Standard input or output is closed: the console works without it.
+        if (!channel_.attach(::fcntl(in, F_GETFL) >= 0 ? in : -1,
+                             ::fcntl(out, F_GETFL) >= 0 ? out : -1, owned))
+            return;
+    }
+    if (!channel_.has_input()) keyboard_lost_ = true;
+    utf8_ = locale_is_utf8();
+    decoder_ = bytes::KeyDecoder(utf8_);
+    // The warning goes out while the terminal still turns LF into CR LF.
+    winsize size{};
+    if (channel_.has_output() && ::ioctl(channel_.original_out(), TIOCGWINSZ, &size) == 0 &&
+        size.ws_row > 0 && size.ws_col > 0) {
+        if (size.ws_row < 25 || size.ws_col < 80) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "vorlan: this terminal has %u columns and %u rows; the editor needs 80 "
+                          "columns and 25 rows\n",
+                          unsigned{size.ws_col}, unsigned{size.ws_row});
+            diagnostics_.write(text);
+        }
+        region_wanted_ = size.ws_row > 25;
+    }
+    if (channel_.has_input() && ::tcgetattr(channel_.original_in(), &saved_) == 0) {
+        tty_fd_ = channel_.original_in();
+        raw_ = saved_;
+        make_raw(raw_);
+        ::tcsetattr(tty_fd_, TCSANOW, &raw_);
+        signals::guard(CONSOLE_SLOT, tty_fd_, saved_);
+    }
+    resumes_seen_ = signals::resumes();
+}
+
+void LinuxConsole::take_back() {
+    const int resumes = signals::resumes();
+    if (!started_ || resumes == resumes_seen_) return;
+    resumes_seen_ = resumes;
+    if (tty_fd_ >= 0) ::tcsetattr(tty_fd_, TCSANOW, &raw_);
+    if (region_set_) push(SET_REGION);
+    // The caller's screen in remote mode is the caller's own; only the
+    // screen of local mode is the program's to draw again.
+    if (!remote_ && channel_.has_output()) screen_lost_ = true;
+}
+
+bool LinuxConsole::screen_lost() {
+    take_back();
+    const bool lost = screen_lost_;
+    screen_lost_ = false;
+    return lost;
+}
+
+void LinuxConsole::push(std::string_view bytes) {
+    queue_.push(bytes);
+    if (queue_.size() >= DRAIN_AT) drain();
+}
+
+void LinuxConsole::write(uint8_t byte) {
+    if (!channel_.has_output()) return;
+    if (byte == '\f' && region_wanted_) {
+        // The editor takes over the screen here; line feeds at row 25 from
+        // now on scroll only its rows.
+        region_wanted_ = false;
+        region_set_ = true;
+        push(SET_REGION);
+        if (tty_fd_ >= 0) signals::guard_scroll_region(CONSOLE_SLOT, true, channel_.original_out());
+    }
+    // A PC screen clears and homes on a form feed and on ESC [ 2 J; a
+    // terminal of the xterm kind takes the form feed as a line feed and
+    // leaves the cursor where it was, so both get the home move added.
+    static constexpr char CLEAR[] = "\x1b[2J";
+    if (byte == '\f') {
+        clear_matched_ = 0;
+        push("\x1b[2J\x1b[H");
+        return;
+    }
+    clear_matched_ = byte == static_cast<uint8_t>(CLEAR[clear_matched_]) ? clear_matched_ + 1
+                     : byte == 0x1B                                      ? 1
+                                                                         : 0;
+    char bytes[4];
+    size_t n = 1;
+    bytes[0] = static_cast<char>(byte);
+    if (utf8_ && byte >= 0x80) n = encode_utf8(bytes::cp437::to_unicode(byte), bytes);
+    push(std::string_view(bytes, n));
+    if (clear_matched_ == sizeof CLEAR - 1) {
+        clear_matched_ = 0;
+        push("\x1b[H");
+    }
+}
+
+int LinuxConsole::peek_key() {
+    if (!channel_.has_input() || keyboard_lost_) {
+        return decoder_.has_key() ? decoder_.peek() : -1;
+    }
+    take_back();
+    if (output_waiting()) drain();
+    if (!decoder_.has_key()) {
+        pump();
+        decoder_.tick(monotonic_ms());
+    }
+    return decoder_.peek();
+}
+
+int LinuxConsole::read_key() {
+    for (;;) {
+        const int word = peek_key();
+        if (word >= 0) return decoder_.take();
+        if (waiter_ == nullptr || exit_ == nullptr) return 0x011B;  // not connected: Esc
+        // No key will come from a gone keyboard, nor once the call is over.
+        if (signals::hangup() || keyboard_lost_) exit_->end(2);
+        waiter_->wait(seam::Waiter::NO_DEADLINE);
+    }
+}
+
+void LinuxConsole::pump() {
+    if (!channel_.has_input() || keyboard_lost_) return;
+    char buffer[1024];
+    for (int reads = 0; reads < 64 && decoder_.waiting() < KEY_BOUND; ++reads) {
+        const ssize_t n = channel_.read_some(buffer, sizeof buffer);
+        if (n > 0) {
+            decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), monotonic_ms());
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        keyboard_lost_ = true;  // end of file, or the terminal hung up
+        return;
+    }
+}
+
+void LinuxConsole::drain() {
+    if (!channel_.has_output()) {
+        queue_.clear();
+        return;
+    }
+    drain_queue(channel_, queue_);
+}
+
+void LinuxConsole::add_poll(pollfd* fds, int& count) {
+    in_index_ = out_index_ = -1;
+    const int in = keyboard_lost_ ? -1 : channel_.in_fd();
+    const int out = channel_.out_fd();
+    const bool writing = output_waiting();
+    if (in >= 0) {
+        in_index_ = count;
+        fds[count++] =
+            pollfd{in, static_cast<short>(POLLIN | (writing && out == in ? POLLOUT : 0)), 0};
+    }
+    if (out >= 0 && out != in && writing) {
+        out_index_ = count;
+        fds[count++] = pollfd{out, POLLOUT, 0};
+    }
+}
+
+bool LinuxConsole::after_poll(const pollfd* fds) {
+    bool event = false;
+    if (in_index_ >= 0) {
+        const short r = fds[in_index_].revents;
+        if (r & POLLOUT) drain();
+        if (r & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            event = true;
+            pump();
+            if ((r & (POLLHUP | POLLERR | POLLNVAL)) && !(r & POLLIN)) keyboard_lost_ = true;
+        }
+    }
+    if (out_index_ >= 0) {
+        const short r = fds[out_index_].revents;
+        if (r & POLLOUT) drain();
+        if (r & (POLLERR | POLLHUP | POLLNVAL)) queue_.clear();
+    }
+    return event;
+}
+
+void LinuxConsole::end_scroll_region() {
+    if (!region_set_) return;
+    push(RESET_REGION);
+    region_set_ = false;
+}
+
+void LinuxConsole::restore() {
+    if (tty_fd_ >= 0) {
+        ::tcsetattr(tty_fd_, TCSANOW, &saved_);
+        signals::unguard(CONSOLE_SLOT);
+        tty_fd_ = -1;
+    }
+    channel_.release();
+}
+
+}  // namespace vorlan::os

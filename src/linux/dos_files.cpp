@@ -1,0 +1,136 @@
+// Text-mode streams over stdio's buffered FILE, opened in binary mode: the
+// CR LF and 1Ah rules are applied here, byte by byte.
+#include "linux/dos_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "linux/signals.hpp"
+
+namespace vorlan::os {
+
+namespace {
+
+constexpr int END_OF_TEXT = 0x1A;
+constexpr size_t BUFFER_SIZE = 64 * 1024;
+
+// Opens name without waiting and keeps it only when it is a regular file.
+// A FIFO or a device named where a file belongs would block open() (a FIFO
+// until a writer comes) or stream for ever; a directory is no file either.
+// Each is refused here, so the operation takes its usual failure path.
+int open_regular(const std::string& name, int flags) {
+    const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+class DosStream : public seam::TextStream {
+  public:
+    explicit DosStream(FILE* file) : file_(file) {
+        std::setvbuf(file_, nullptr, _IOFBF, BUFFER_SIZE);
+    }
+    ~DosStream() override {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    DosStream(const DosStream&) = delete;
+    DosStream& operator=(const DosStream&) = delete;
+
+    int get() override {
+        if (file_ == nullptr || ended_) return -1;
+        // Once the call is over nobody waits for the rest of a file: a huge
+        // help file must not hold up the ending.
+        if (signals::hangup()) return -1;
+        const int c = next_raw();
+        if (c == EOF || c == END_OF_TEXT) {
+            ended_ = true;
+            return -1;
+        }
+        if (c != '\r') return c;
+        const int after = next_raw();
+        if (after == '\n') return '\n';
+        pending_ = after;  // a lone CR stays a CR; the byte after it comes next
+        has_pending_ = true;
+        return '\r';
+    }
+
+    bool put(uint8_t byte) override {
+        if (file_ == nullptr) return false;
+        if (byte == '\n' && !write_raw('\r')) return false;
+        return write_raw(byte);
+    }
+
+    bool error() const override { return error_; }
+
+    bool close() override {
+        if (file_ == nullptr) return false;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!closed) error_ = true;
+        return closed && !error_;
+    }
+
+  private:
+    int next_raw() {
+        if (has_pending_) {
+            has_pending_ = false;
+            return pending_;
+        }
+        const int c = std::getc(file_);
+        if (c == EOF && std::ferror(file_)) error_ = true;
+        return c;
+    }
+
+    bool write_raw(int byte) {
+        if (std::putc(byte, file_) == EOF) {
+            error_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    FILE* file_;
+    bool error_ = false;        // sticky: a read or write failed
+    bool ended_ = false;        // end of file or 1Ah seen
+    bool has_pending_ = false;  // a byte read past a lone CR
+    int pending_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<seam::TextStream> DosFileSystem::open_read(const std::string& name) {
+    const int fd = open_regular(name, O_RDONLY);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<DosStream>(file);
+}
+
+std::unique_ptr<seam::TextStream> DosFileSystem::open_write(const std::string& name) {
+    const int fd = open_regular(name, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<DosStream>(file);
+}
+
+bool DosFileSystem::remove(const std::string& name) {
+    return ::unlink(name.c_str()) == 0;
+}
+
+}  // namespace vorlan::os

@@ -1,0 +1,392 @@
+// The caller's line: opening what VORLAN_PORT<n> names, raw tty modes,
+// carrier, the receive buffer and the transmit queue.
+#include "linux/line.hpp"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "linux/clock.hpp"
+#include "linux/line_stages.hpp"
+#include "linux/signals.hpp"
+#include "linux/tty_modes.hpp"
+
+namespace vorlan::os {
+
+namespace {
+
+constexpr int STDIO_IN_SLOT = 1;
+constexpr int STDIO_OUT_SLOT = 2;
+
+// What kind of file st is, for the sysop's message.
+const char* kind_of(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return "a regular file";
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (S_ISBLK(st.st_mode)) return "a block device";
+    if (S_ISCHR(st.st_mode)) return "a character device";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "no kind of file a line can be";
+}
+
+// A descriptor handed to us as the line (standard input or output, fd:N)
+// must be one: a tty, a socket, or a pipe or FIFO. A regular file, a block
+// device or a directory would be read as the caller's keys and overwritten
+// with the screen, so it is refused before a byte moves.
+bool usable_descriptor(int fd, const std::string& what, std::string& why) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = what + " is not open";
+        return false;
+    }
+    if (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) || ::isatty(fd)) return true;
+    why = what + " is " + kind_of(st) + ", not a tty, a socket or a pipe";
+    return false;
+}
+
+// The value as the sysop wrote it, control bytes shown as \xNN so that they
+// cannot act on the terminal the message reaches.
+std::string printable(const char* value) {
+    std::string out;
+    for (const char* p = value; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += *p;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+LinuxLine::~LinuxLine() = default;
+
+bool LinuxLine::open(unsigned port) {
+    if (open_) return !gone_;
+    char name[32];
+    std::snprintf(name, sizeof name, "VORLAN_PORT%u", port);
+    const char* value = std::getenv(name);
+    std::string why;
+    if (open_place(value, why)) return true;
+    why_not_ = std::string(name) +
+               (value == nullptr ? " (not set: standard input and output)"
+                                 : "=\"" + printable(value) + "\"") +
+               ": " + why;
+    return false;
+}
+
+bool LinuxLine::open_place(const char* value, std::string& why) {
+    bytes::LinePlace place;
+    if (!bytes::parse_line_place(value, place, &why)) return false;
+    if (!pipeline_.build(place.options, make_line_stage, &why)) return false;
+    plain_ = pipeline_.empty();
+    int in = -1;
+    int out = -1;
+    bool owned = false;
+    switch (place.kind) {
+        case bytes::LinePlace::Kind::stdio:
+            if (!usable_descriptor(STDIN_FILENO, "standard input", why) ||
+                !usable_descriptor(STDOUT_FILENO, "standard output", why))
+                return false;
+            in = STDIN_FILENO;
+            out = STDOUT_FILENO;
+            stdio_ = true;
+            break;
+        case bytes::LinePlace::Kind::descriptor:
+            if (!usable_descriptor(place.fd, "descriptor " + std::to_string(place.fd), why))
+                return false;
+            in = out = place.fd;
+            break;
+        case bytes::LinePlace::Kind::device: {
+            // Looked at before it is opened: opening a disk or a tape device
+            // can already act on it.
+            struct stat st {};
+            if (::stat(place.path.c_str(), &st) != 0) {
+                why = "cannot open " + place.path + ": " + std::strerror(errno);
+                return false;
+            }
+            if (!S_ISCHR(st.st_mode)) {
+                why = place.path + " is " + kind_of(st) + ", not a tty";
+                return false;
+            }
+            in = out = ::open(place.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (in < 0) {
+                why = "cannot open " + place.path + ": " + std::strerror(errno);
+                return false;
+            }
+            if (!::isatty(in)) {
+                ::close(in);
+                why = place.path + " is a character device, not a tty";
+                return false;
+            }
+            owned = true;
+            break;
+        }
+    }
+    if (!channel_.attach(in, out, owned)) {
+        if (owned) ::close(in);
+        why = "the line's descriptors cannot be used";
+        return false;
+    }
+    if (::isatty(in)) set_up_tty(in, STDIO_IN_SLOT);
+    if (out != in && ::isatty(out) && (tty_fd_ < 0 || !same_tty(in, out)))
+        set_up_tty(out, STDIO_OUT_SLOT);
+    open_ = true;
+    std::string start;
+    pipeline_.start(start);
+    queue_.push(start);
+    return true;
+}
+
+void LinuxLine::set_up_tty(int fd, int slot) {
+    termios saved{};
+    if (::tcgetattr(fd, &saved) != 0) return;
+    if (tty_fd_ < 0) {
+        tty_fd_ = fd;
+        saved_ = saved;
+        // A tty without modem lines (a pty) answers TIOCMGET with an error.
+        int bits = 0;
+        modem_ = ::ioctl(fd, TIOCMGET, &bits) == 0;
+    } else {
+        tty_fd_2_ = fd;
+        saved_2_ = saved;
+    }
+    termios raw = saved;
+    // With modem lines CLOCAL goes off, so that the kernel reports a dropped
+    // carrier as a hang-up.
+    make_line(raw, !modem_);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    resumes_seen_ = signals::resumes();
+    if (stdio_) signals::guard(slot, fd, saved);
+}
+
+void LinuxLine::set_rate(uint32_t bps) {
+    speed_t speed{};
+    if (!open_ || !speed_for(bps, speed)) return;  // the line keeps its speed
+    for (int fd : {tty_fd_, tty_fd_2_}) {
+        termios t{};
+        if (fd < 0 || ::tcgetattr(fd, &t) != 0) continue;
+        ::cfsetispeed(&t, speed);
+        ::cfsetospeed(&t, speed);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+}
+
+int LinuxLine::peek() {
+    if (!open_) return -1;
+    if (output_waiting() && !refused_) drain();
+    if (!has_keys()) {
+        pump();
+        if (!plain_) tick(monotonic_ms());  // only a stage holds input back
+    }
+    return has_keys() ? static_cast<uint8_t>(keys_[head_]) : -1;
+}
+
+int LinuxLine::receive() {
+    const int byte = peek();
+    if (byte < 0) return -1;
+    if (++head_ == keys_.size()) {
+        keys_.clear();
+        head_ = 0;
+    }
+    return byte;
+}
+
+bool LinuxLine::send(uint8_t byte) {
+    if (!open_ || gone_) return false;
+    // The editor sends byte by byte: they gather in a small array first, the
+    // cheapest place for them, and go on to the queue a block at a time.
+    stage_[staged_++] = static_cast<char>(byte);
+    if (staged_ == STAGE_SIZE) {
+        unstage();
+        if (queue_.size() + unsent_.size() >= drain_mark_) drain();
+    }
+    return true;
+}
+
+void LinuxLine::unstage() {
+    if (staged_ == 0) return;
+    const std::string_view bytes(stage_, staged_);
+    staged_ = 0;
+    if (plain_) {
+        queue_.push(bytes);  // past the bound, bytes are dropped
+        return;
+    }
+    const size_t held = unsent_.size() + queue_.size();
+    const size_t room = held >= TRANSMIT_BOUND ? 0 : TRANSMIT_BOUND - held;
+    unsent_.append(bytes.substr(0, room));
+}
+
+bool LinuxLine::carrier() {
+    if (!open_ || gone_ || signals::hangup()) return false;
+    if (!modem_) return true;
+    int bits = 0;
+    if (::ioctl(tty_fd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+    if (errno == EIO) {
+        lost();
+        return false;
+    }
+    return true;
+}
+
+void LinuxLine::before_sleep() {
+    if (!open_ || gone_) return;
+    if (signals::resumes() != resumes_seen_) {
+        // Stopped and continued: a job-control shell may have put a stdio
+        // tty back in its own modes.
+        resumes_seen_ = signals::resumes();
+        for (int fd : {tty_fd_, tty_fd_2_}) {
+            termios t{};
+            if (fd < 0 || ::tcgetattr(fd, &t) != 0) continue;
+            make_line(t, !modem_);
+            ::tcsetattr(fd, TCSANOW, &t);
+        }
+    }
+    if (!plain_) {
+        drain();  // what the editor sent passes the stages before they flush
+        std::string out;
+        pipeline_.flush(out);
+        queue_.push(out);
+    }
+    drain();
+}
+
+void LinuxLine::drain() {
+    if (!open_ || gone_) return;
+    unstage();
+    if (!unsent_.empty()) {
+        std::string out;
+        pipeline_.send(unsent_, out);
+        unsent_.clear();
+        queue_.push(out);
+    }
+    if (!drain_queue(channel_, queue_)) lost();
+    // What the line refused waits for poll() to report room, the key wait,
+    // or another DRAIN_AT bytes: not a write attempt for every key or byte.
+    refused_ = !queue_.empty();
+    drain_mark_ = queue_.size() + DRAIN_AT;
+}
+
+void LinuxLine::finish() {
+    if (!open_ || gone_ || plain_) return;
+    std::string out;
+    pipeline_.finish(out);
+    queue_.push(out);
+}
+
+void LinuxLine::discard_output() {
+    staged_ = 0;
+    unsent_.clear();
+    queue_.clear();
+    refused_ = false;
+    drain_mark_ = DRAIN_AT;
+}
+
+void LinuxLine::pump() {
+    if (!open_ || gone_ || !channel_.has_input()) return;
+    char buffer[4096];
+    for (int reads = 0; reads < 16 && keys_.size() - head_ < RECEIVE_BOUND; ++reads) {
+        const ssize_t n = channel_.read_some(buffer, sizeof buffer);
+        if (n > 0) {
+            take_input(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        lost();  // end of file, EIO after a hang-up, or a broken descriptor
+        return;
+    }
+}
+
+void LinuxLine::take_input(const char* bytes, size_t size) {
+    if (plain_) {
+        keys_.append(bytes, size);
+        return;
+    }
+    last_input_ms_ = monotonic_ms();
+    std::string answer;
+    pipeline_.receive(std::string_view(bytes, size), keys_, answer);
+    queue_.push(answer);
+}
+
+int64_t LinuxLine::hold_until_ms() const {
+    if (!open_ || gone_ || !pipeline_.holding()) return -1;
+    return last_input_ms_ + HOLD_DELAY_MS;
+}
+
+void LinuxLine::tick(int64_t now_ms) {
+    if (!open_ || gone_ || !pipeline_.holding() || now_ms < last_input_ms_ + HOLD_DELAY_MS) return;
+    std::string answer;
+    pipeline_.release(keys_, answer);
+    queue_.push(answer);
+}
+
+void LinuxLine::add_poll(pollfd* fds, int& count) {
+    in_index_ = out_index_ = -1;
+    if (!open_ || gone_) return;
+    const bool room = keys_.size() - head_ < RECEIVE_BOUND;
+    const bool writing = output_waiting();
+    const int in = channel_.in_fd();
+    const int out = channel_.out_fd();
+    if (in >= 0) {
+        in_index_ = count;
+        fds[count++] = pollfd{
+            in, static_cast<short>((room ? POLLIN : 0) | (writing && out == in ? POLLOUT : 0)), 0};
+    }
+    if (out >= 0 && out != in) {
+        out_index_ = count;
+        fds[count++] = pollfd{out, static_cast<short>(writing ? POLLOUT : 0), 0};
+    }
+}
+
+bool LinuxLine::after_poll(const pollfd* fds) {
+    bool event = false;
+    if (in_index_ >= 0) {
+        const short r = fds[in_index_].revents;
+        if (r & POLLOUT) drain();
+        if (r & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            event = true;
+            pump();
+            // A hang-up that left nothing to read would wake us for ever.
+            if (r & (POLLHUP | POLLERR | POLLNVAL)) {
+                pump();
+                if (!gone_ && !(r & POLLIN)) lost();
+            }
+        }
+    }
+    if (out_index_ >= 0) {
+        const short r = fds[out_index_].revents;
+        if (r & POLLOUT) drain();
+        if (r & (POLLERR | POLLHUP | POLLNVAL)) {
+            event = true;
+            lost();
+        }
+    }
+    return event;
+}
+
+void LinuxLine::lost() {
+    gone_ = true;
+    discard_output();
+}
+
+void LinuxLine::restore() {
+    if (stdio_) {
+        if (tty_fd_ >= 0) ::tcsetattr(tty_fd_, TCSANOW, &saved_);
+        if (tty_fd_2_ >= 0) ::tcsetattr(tty_fd_2_, TCSANOW, &saved_2_);
+        signals::unguard(STDIO_IN_SLOT);
+        signals::unguard(STDIO_OUT_SLOT);
+    }
+    channel_.release();
+}
+
+}  // namespace vorlan::os

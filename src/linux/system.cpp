@@ -1,0 +1,201 @@
+// The Linux services put together: the clock, the key wait that sleeps in
+// poll(), standard error for the start-up messages, and the one way out.
+#include "linux/system.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "linux/clock.hpp"
+#include "linux/console.hpp"
+#include "linux/dos_files.hpp"
+#include "linux/host_files.hpp"
+#include "linux/line.hpp"
+#include "linux/signals.hpp"
+
+namespace vorlan::os {
+
+namespace {
+
+constexpr int64_t CONSOLE_FLUSH_MS = 1000;  // at exit, for the local screen
+constexpr int64_t LINE_FLUSH_MS = 3000;     // at exit, for the caller's line
+
+class MonotonicClock : public seam::Clock {
+  public:
+    int32_t now() override { return monotonic_seconds(); }
+};
+
+class StderrDiagnostics : public seam::Diagnostics {
+  public:
+    void write(const char* text) override {
+        size_t left = std::strlen(text);
+        while (left > 0) {
+            const ssize_t n = ::write(STDERR_FILENO, text, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            text += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+};
+
+// Milliseconds poll() may sleep before `until` (monotonic ms); -1 for ever.
+int timeout_until(int64_t until, int64_t now) {
+    if (until < 0) return -1;
+    if (until <= now) return 0;
+    const int64_t ms = until - now;
+    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+int64_t earlier(int64_t a, int64_t b) {
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return a < b ? a : b;
+}
+
+class SleepingWaiter : public seam::Waiter {
+  public:
+    SleepingWaiter(LinuxLine& line, LinuxConsole& console, seam::Exit& exit)
+        : line_(line), console_(console), exit_(exit) {}
+    void wait(int32_t deadline) override;
+
+  private:
+    LinuxLine& line_;
+    LinuxConsole& console_;
+    seam::Exit& exit_;
+};
+
+class ProcessExit : public seam::Exit {
+  public:
+    ProcessExit(LinuxLine& line, LinuxConsole& console) : line_(line), console_(console) {}
+    [[noreturn]] void end(int code) override;
+
+  private:
+    // Writes what is queued for the console or the line until it is out,
+    // the far end is gone, or `until` (monotonic ms) has passed.
+    void flush(bool line, int64_t until);
+
+    LinuxLine& line_;
+    LinuxConsole& console_;
+};
+
+void SleepingWaiter::wait(int32_t deadline) {
+    const int64_t until_deadline = deadline == NO_DEADLINE ? -1 : int64_t{deadline} * 1000;
+    for (;;) {
+        // In local mode a hang-up ends the key wait here; in remote mode the
+        // key wait finds the carrier gone as soon as we return.
+        if (signals::hangup() ||
+            (console_.started() && !console_.remote() && console_.keyboard_lost())) {
+            if (console_.started() && !console_.remote()) exit_.end(2);
+            return;
+        }
+        line_.before_sleep();
+        console_.before_sleep();
+        if (line_.has_keys() || console_.has_key() || console_.repaint_due()) return;
+        if (line_.is_open() && line_.gone()) return;
+
+        pollfd fds[5];
+        int count = 0;
+        if (signals::wake_fd() >= 0) fds[count++] = pollfd{signals::wake_fd(), POLLIN, 0};
+        line_.add_poll(fds, count);
+        console_.add_poll(fds, count);
+        const int64_t now = monotonic_ms();
+        const int64_t until =
+            earlier(until_deadline, earlier(line_.hold_until_ms(), console_.hold_until_ms()));
+        const int ready = ::poll(fds, static_cast<nfds_t>(count), timeout_until(until, now));
+        if (ready < 0 && errno != EINTR) return;
+        signals::drain_wake();
+        bool input = false;
+        if (ready > 0) {
+            input = line_.after_poll(fds);
+            input = console_.after_poll(fds) || input;
+        }
+        const int64_t later = monotonic_ms();
+        line_.tick(later);
+        console_.tick(later);
+        if (input || line_.has_keys() || console_.has_key() || console_.repaint_due()) return;
+        if (until_deadline >= 0 && monotonic_seconds() >= deadline) return;
+        // Only output moved on, or a delay ran out without a key: sleep again.
+    }
+}
+
+void ProcessExit::flush(bool line, int64_t until) {
+    for (;;) {
+        pollfd fds[2];
+        nfds_t count = 1;
+        if (line) {
+            // A hang-up signal now means that nobody reads the rest either.
+            if (signals::hangup()) return;
+            line_.drain();
+            if (!line_.output_waiting() || line_.gone()) return;
+            fds[0] = pollfd{line_.out_fd(), POLLOUT, 0};
+            if (signals::wake_fd() >= 0) fds[count++] = pollfd{signals::wake_fd(), POLLIN, 0};
+        } else {
+            console_.drain();
+            if (!console_.output_waiting()) return;
+            if (console_.out_fd() < 0) return;
+            fds[0] = pollfd{console_.out_fd(), POLLOUT, 0};
+        }
+        const int64_t now = monotonic_ms();
+        if (now >= until) return;
+        if (::poll(fds, count, timeout_until(until, now)) < 0 && errno != EINTR) return;
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+    }
+}
+
+void ProcessExit::end(int code) {
+    const int64_t start = monotonic_ms();
+    console_.end_scroll_region();
+    flush(false, start + CONSOLE_FLUSH_MS);
+    console_.restore();
+    if (line_.is_open()) {
+        // Nobody reads a line whose carrier has gone: leave at once.
+        if (line_.carrier()) {
+            line_.before_sleep();
+            line_.finish();
+            flush(true, monotonic_ms() + LINE_FLUSH_MS);
+        } else {
+            line_.discard_output();
+        }
+        line_.restore();
+    }
+    ::_exit(code);
+}
+
+class System : public LinuxSystem {
+  public:
+    System()
+        : console_(diagnostics_),
+          waiter_(line_, console_, host_exit_),
+          exit_(line_, console_),
+          host_files_(files_, HostSettings::from_environment()),
+          host_exit_(exit_, host_files_),
+          backends_{line_, console_, clock_, waiter_, host_files_, host_exit_, diagnostics_} {
+        console_.connect(waiter_, host_exit_);
+        signals::install();
+    }
+    seam::Backends& backends() override { return backends_; }
+
+  private:
+    MonotonicClock clock_;
+    StderrDiagnostics diagnostics_;
+    LinuxLine line_;
+    LinuxConsole console_;
+    SleepingWaiter waiter_;
+    ProcessExit exit_;
+    DosFileSystem files_;
+    HostFiles host_files_;  // the host's file names and exchange file over files_
+    HostExit host_exit_;    // VORLAN_ABORT=remove, then exit_
+    seam::Backends backends_;
+};
+
+}  // namespace
+
+std::unique_ptr<LinuxSystem> LinuxSystem::create() {
+    return std::make_unique<System>();
+}
+
+}  // namespace vorlan::os

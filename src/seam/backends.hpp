@@ -1,0 +1,108 @@
+// The three services the emulated driver stands on (the caller's line, the
+// local console, the clock), the file streams, and the one way out of the
+// process. Production code gets the Linux versions from make_backends();
+// tests hand in fakes with scripted input and captured output.
+//
+// Nothing here knows about the editor: bytes and key words in, bytes out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vorlan::seam {
+
+// Seconds on a monotonic clock.
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual int32_t now() = 0;
+};
+
+// The caller's line. Every call returns at once.
+class Line {
+  public:
+    virtual ~Line() = default;
+    virtual bool open(unsigned port) = 0;     // 1-based port; false: the line cannot be used
+    virtual void set_rate(uint32_t bps) = 0;  // 8N1 at bps; ignored by non-tty lines
+    virtual int peek() = 0;                   // next received byte, left waiting; -1 none
+    virtual int receive() = 0;                // next received byte, taken; -1 none
+    virtual bool send(uint8_t byte) = 0;      // queued for transmit; false: dropped
+    virtual bool carrier() = 0;               // false once the peer has hung up
+    // After open() failed: what was wrong, in one line for the sysop (the
+    // setting, its value and the reason); empty when there is nothing to say.
+    virtual std::string why_not() const { return {}; }
+};
+
+// The sysop's keyboard and screen. Key words are BIOS words: AH scan code,
+// AL character.
+class Console {
+  public:
+    virtual ~Console() = default;
+    virtual void start(bool remote) = 0;   // once, when the mode is known
+    virtual void write(uint8_t byte) = 0;  // local screen output (ANSI interpreted)
+    virtual int peek_key() = 0;            // waiting key word, left waiting; -1 none
+    virtual int read_key() = 0;            // key word, taken; waits for one if needed
+    // True once when the screen the program drew may be gone (the process
+    // was stopped and went on): the next key wait repaints it.
+    virtual bool screen_lost() { return false; }
+};
+
+// Sleep between key-wait passes. Returns when the line or the console may
+// have input, the line may have hung up, or the clock has reached
+// deadline (a Clock second). A deadline of NO_DEADLINE waits for input only.
+class Waiter {
+  public:
+    static constexpr int32_t NO_DEADLINE = INT32_MAX;
+    virtual ~Waiter() = default;
+    virtual void wait(int32_t deadline) = 0;
+};
+
+// A stream with the text-mode rules of the program's files: CR LF on disk is
+// LF in memory, a LF written reaches the disk as CR LF, and 1Ah ends reading.
+class TextStream {
+  public:
+    virtual ~TextStream() = default;
+    virtual int get() = 0;               // next byte, or -1 at end of file or error
+    virtual bool put(uint8_t byte) = 0;  // false: the write failed
+    virtual bool error() const = 0;      // sticky error indicator
+    virtual bool close() = 0;            // false: the close reported a failure
+};
+
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+    virtual std::unique_ptr<TextStream> open_read(const std::string& name) = 0;
+    virtual std::unique_ptr<TextStream> open_write(const std::string& name) = 0;
+    virtual bool remove(const std::string& name) = 0;
+};
+
+// Every way out of the process goes through here. The Linux version restores
+// the console, flushes the line's queue for a bounded time and ends the
+// process; a test's version records the code and unwinds.
+class Exit {
+  public:
+    virtual ~Exit() = default;
+    [[noreturn]] virtual void end(int code) = 0;
+};
+
+// The start-up failure messages. Standard error on Linux, so that they
+// never reach a caller connected through stdio.
+class Diagnostics {
+  public:
+    virtual ~Diagnostics() = default;
+    virtual void write(const char* text) = 0;
+};
+
+// What the emulated driver and the files subsystem are handed.
+struct Backends {
+    Line& line;
+    Console& console;
+    Clock& clock;
+    Waiter& waiter;
+    FileSystem& files;
+    Exit& exit;
+    Diagnostics& diagnostics;
+};
+
+}  // namespace vorlan::seam
