@@ -78,7 +78,12 @@ CommandResult help(Session& s) {
 // do nothing at all, not even ring the bell.
 template <void (*Command)(Workspace&)>
 CommandResult sysop_only(Session& s) {
-    if (s.term.settings.sysop_access != 0) Command(s.ws);
+    if (s.sysop.sysop_access != 0) Command(s.ws);
+    return KEEP_EDITING;
+}
+
+CommandResult sysop_password(Session& s) {
+    sysop_login(s.ws, s.sysop);
     return KEEP_EDITING;
 }
 
@@ -146,7 +151,7 @@ constexpr SecondKey K_KEYS[] = {
     {'D', "Ctrl-K D: save the message", save},
     {'E', "Ctrl-K E: export (sysop)", sysop_only<export_file>},
     {'I', "Ctrl-K I: import (sysop)", sysop_only<import_file>},
-    {'P', "Ctrl-K P: sysop password", run<sysop_login>},
+    {'P', "Ctrl-K P: sysop password", sysop_password},
     {'Q', "Ctrl-K Q: quote window", open_quotes},
 };
 
@@ -176,46 +181,7 @@ CommandResult dispatch_second(Session& s, const SecondKey (&table)[N], KeyCode k
     return bell(s);
 }
 
-struct LocalKey {
-    uint8_t scan_code;
-    const char* description;
-    KeyCode control_code;  // what the key stands for, or 0 when it acts itself
-    void (*perform)(Workspace&);
-};
-
-constexpr LocalKey LOCAL_KEYS[] = {
-    {0x47, "Home: start of line", 0, line_start},
-    {0x48, "Up", 5, nullptr},
-    {0x49, "PgUp", 18, nullptr},
-    {0x4B, "Left", 19, nullptr},
-    {0x4D, "Right", 4, nullptr},
-    {0x4F, "End: end of line", 0, line_end},
-    {0x50, "Down", 24, nullptr},
-    {0x51, "PgDn", 3, nullptr},
-    {0x52, "Ins", 22, nullptr},
-    {0x53, "Del", 26, nullptr},
-    {0x73, "Ctrl-Left", 1, nullptr},
-    {0x74, "Ctrl-Right", 6, nullptr},
-    {0x75, "Ctrl-End: bottom of window", 0, bottom_of_window},
-    {0x76, "Ctrl-PgDn: end of message", 0, end_of_message},
-    {0x77, "Ctrl-Home: top of window", 0, top_of_window},
-    {0x84, "Ctrl-PgUp: top of message", 0, top_of_message},
-};
-
 }  // namespace
-
-KeyCode map_local_key(Workspace& ws, KeyCode key) {
-    const int scan = key - 256;
-    for (const LocalKey& entry : LOCAL_KEYS) {
-        if (entry.scan_code != scan) continue;
-        if (entry.perform != nullptr) {
-            entry.perform(ws);
-            return 0;
-        }
-        return entry.control_code;
-    }
-    return 27;
-}
 
 CommandResult dispatch_control(Session& s, KeyCode key) {
     const auto c = static_cast<uint8_t>(key & 0xFF);

@@ -5,6 +5,7 @@
 
 #include "control/session.hpp"
 #include "editor/editor.hpp"
+#include "editor/keys.hpp"
 #include "quotes/quote_window.hpp"
 #include "ui/status_line.hpp"
 
@@ -13,7 +14,6 @@ namespace vorlan {
 namespace {
 
 constexpr size_t OPTION_BUFFER_SIZE = 50;  // the option word less its "-", cut at 49
-constexpr int PASSWORD_LIMIT = 20;
 
 // Leading blanks and tabs, an optional sign, then digits; no digits is 0.
 // Accumulated in 32 bits, wrapping as the BBS's numbers always did.
@@ -30,31 +30,32 @@ int32_t decimal_value(const char* s) {
 // Returns false after "Invalid Password Option": processing stops there.
 bool parse_option_word(Session& s, const char* word) {
     CallSettings& cs = s.term.settings;
+    SysopAccess& sysop = s.sysop;
     char buffer[OPTION_BUFFER_SIZE];
     std::snprintf(buffer, sizeof buffer, "%s", word);
-    cs.sysop_password[0] = '\0';
+    sysop.sysop_password[0] = '\0';
     for (const char* p = buffer; *p != '\0';) {
         const char c = *p++;
         if (c == 'P' || c == 'p') {
             if (*p != '[') {
-                s.term.backends().diagnostics.write("Invalid Password Option\n");
+                s.backends.diagnostics.write("Invalid Password Option\n");
                 return false;
             }
             ++p;
             int stored = 0;
             while (*p != '\0' && *p != ']' && stored < PASSWORD_LIMIT)
-                cs.sysop_password[stored++] = *p++;
-            cs.sysop_password[stored] = '\0';
+                sysop.sysop_password[stored++] = *p++;
+            sysop.sysop_password[stored] = '\0';
             while (*p != '\0' && *p != ']') ++p;
             if (*p == ']') ++p;
-            cs.password_given = 1;
-            if (stored == 0) cs.sysop_access = 1;
+            sysop.password_given = 1;
+            if (stored == 0) sysop.sysop_access = 1;
         } else if (c == 'S' || c == 's') {
             cs.show_local = 1;
         } else {
             char line[32];
             std::snprintf(line, sizeof line, "Invalid Option : %c\n\n", c);
-            s.term.backends().diagnostics.write(line);
+            s.backends.diagnostics.write(line);
         }
     }
     return true;
@@ -92,9 +93,8 @@ void parse_command_line(Session& s, int argc, const char* const* argv) {
     cs.call_start = s.term.clock_now();
 }
 
-Session::Session(seam::Backends& backends) : term(backends), ws(term) {
-    ws.map_local_key = &map_local_key;
-}
+Session::Session(seam::Backends& services)
+    : backends(services), term(services), ws(term, services.files) {}
 
 void start_up(Session& s, int argc, const char* const* argv) {
     Terminal& t = s.term;
@@ -104,11 +104,11 @@ void start_up(Session& s, int argc, const char* const* argv) {
     } else {
         // Nothing is read of such a command line, and no time is allowed:
         // say so, for whoever started it by hand.
-        t.backends().diagnostics.write(
+        s.backends.diagnostics.write(
             "vorlan: fewer than four arguments: the editor runs locally with no time allowed; "
             "see vorlan --help\n");
     }
-    t.backends().console.start(t.settings.remote != 0);
+    s.backends.console.start(t.settings.remote != 0);
 
     t.put_string("\n\r");
     t.put_string("VORLAN v2.00");
@@ -129,13 +129,7 @@ void start_up(Session& s, int argc, const char* const* argv) {
 }
 
 CommandResult handle_key(Session& s) {
-    Terminal& t = s.term;
-    KeyCode key = t.get_key();
-    if (key == 27) {
-        key = t.decode_escape();
-    } else if (key > 256) {
-        key = map_local_key(s.ws, key);
-    }
+    const KeyCode key = read_key(s.ws, editor_keys());
     if (key == 0) return KEEP_EDITING;
     return dispatch_control(s, key);
 }

@@ -7,6 +7,7 @@
 
 #include "editor/editor.hpp"
 #include "editor/search.hpp"
+#include "files/sysop.hpp"
 #include "message/message.hpp"
 #include "quotes/quote_buffer.hpp"
 #include "terminal/terminal.hpp"
@@ -19,14 +20,16 @@ enum CommandResult : int16_t { MESSAGE_SAVED = 0, MESSAGE_ABANDONED = 1, KEEP_ED
 constexpr const char* PROGRAM_VERSION = "2.00";
 
 struct Session {
-    explicit Session(seam::Backends& backends);
+    explicit Session(seam::Backends& services);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    seam::Backends& backends;  // the console's start and the start-up messages
     Terminal term;
     Workspace ws;
     Quotes quotes;
     SearchState search;
+    SysopAccess sysop;
     EditorScreen screen{ws};  // owns the screen once start-up has drawn it
 };
 
@@ -42,7 +45,6 @@ CommandResult handle_key(Session& s);
 [[noreturn]] void run_program(Session& s, int argc, const char* const* argv);
 
 // Key normalisation and dispatch.
-KeyCode map_local_key(Workspace& ws, KeyCode key);
 CommandResult dispatch_control(Session& s, KeyCode key);
 CommandResult dispatch_k(Session& s, KeyCode key);
 CommandResult dispatch_q(Session& s, KeyCode key);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "editor/editor.hpp"
+#include "editor/prompt.hpp"
 #include "ui/status_line.hpp"
 
 namespace vorlan {

@@ -15,7 +15,7 @@ namespace vorlan {
 
 int page_help_file(Workspace& ws, const char* name) {
     Terminal& t = ws.term;
-    std::unique_ptr<seam::TextStream> file = t.backends().files.open_read(name);
+    std::unique_ptr<seam::TextStream> file = ws.files.open_read(name);
     if (!file) return 0;
     t.clear_screen();  // the caller's ANSI terminal homes the cursor on ESC [ 2 J
     // The stream gives -1 at the end of the file, at a 1Ah and after a read

@@ -53,7 +53,7 @@ int read_piece(seam::TextStream& stream, char* buffer, int max_chars) {
 }
 
 int save_message(Workspace& ws) {
-    std::unique_ptr<seam::TextStream> file = ws.term.backends().files.open_write(MESSAGE_FILE);
+    std::unique_ptr<seam::TextStream> file = ws.files.open_write(MESSAGE_FILE);
     if (!file) {
         show_error(ws, "%s", SAVE_FAILED);
         show_notice(ws, "%s", OPEN_FAILED_NOTICE);

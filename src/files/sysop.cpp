@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "editor/editor.hpp"
+#include "editor/prompt.hpp"
 #include "files/message_file.hpp"
 #include "seam/backends.hpp"
 #include "ui/status_line.hpp"
@@ -21,7 +22,6 @@ namespace vorlan {
 
 namespace {
 
-constexpr int16_t PASSWORD_LIMIT = 20;
 constexpr int16_t IMPORT_NAME_LIMIT = 65;
 constexpr int16_t EXPORT_NAME_LIMIT = 64;
 constexpr int IMPORT_PIECE = 77;
@@ -58,9 +58,8 @@ void cut_at_newline(char* text) {
     if (lf != nullptr) *lf = '\0';
 }
 
-void sysop_login(Workspace& ws) {
-    const CallSettings& cs = ws.term.settings;
-    if (cs.password_given == 0) {
+void sysop_login(Workspace& ws, SysopAccess& sysop) {
+    if (sysop.password_given == 0) {
         show_notice(ws, "No password apecified, access denied.  Press a key ...");
         return;
     }
@@ -68,10 +67,10 @@ void sysop_login(Workspace& ws) {
     for (int tries = 0; tries < PASSWORD_TRIES; ++tries) {
         wipe(answer, sizeof answer);
         prompt_input(ws, answer, PASSWORD_LIMIT, Echo::masked, "Please Enter Password : ");
-        const bool right = same_password(answer, cs.sysop_password);
+        const bool right = same_password(answer, sysop.sysop_password);
         wipe(answer, sizeof answer);
         if (right) {
-            ws.term.settings.sysop_access = 1;
+            sysop.sysop_access = 1;
             return;
         }
         show_error(ws, "Invalid Password.  Press a key ...");
@@ -83,7 +82,7 @@ void import_file(Workspace& ws) {
     char name[IMPORT_NAME_LIMIT + 1] = {};
     prompt_input(ws, name, IMPORT_NAME_LIMIT, Echo::plain, "File to Import : ");
     if (name[0] == '\0') return;
-    std::unique_ptr<seam::TextStream> file = ws.term.backends().files.open_read(name);
+    std::unique_ptr<seam::TextStream> file = ws.files.open_read(name);
     if (!file) {
         show_error(ws, "Unable to open file, %s.  Press any key ...", name);
         return;
@@ -115,7 +114,7 @@ void export_file(Workspace& ws) {
     char name[EXPORT_NAME_LIMIT + 1] = {};
     prompt_input(ws, name, EXPORT_NAME_LIMIT, Echo::plain, "Fine name to export to : ");
     if (name[0] == '\0') return;
-    seam::FileSystem& files = ws.term.backends().files;
+    seam::FileSystem& files = ws.files;
     std::unique_ptr<seam::TextStream> file = files.open_write(name);
     if (!file) {
         show_error(ws, "Cannot create file, %s.  Press a key ...", name);

@@ -45,21 +45,16 @@ struct EditorState {
     uint16_t insert_mode = 1;    // 1 insert, 0 overwrite
 };
 
-struct Workspace;
-// Maps a local extended key for the one-line input; installed by program
-// control, which owns the editor's key map (it moves the cursor itself for
-// six keys and returns 0 for them).
-using LocalKeyMap = KeyCode (*)(Workspace&, KeyCode);
-
 struct Workspace {
-    explicit Workspace(Terminal& terminal) : term(terminal) {}
+    Workspace(Terminal& terminal, seam::FileSystem& file_system)
+        : term(terminal), files(file_system) {}
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
     Terminal& term;
+    seam::FileSystem& files;  // MSGTMP, the help files, import and export
     LineTable table;
     EditorState editor;
-    LocalKeyMap map_local_key = nullptr;
 
     MessageLine& line(int16_t index) { return *table.lines[index]; }
     MessageLine& current() { return *table.lines[editor.current_line]; }

@@ -28,7 +28,7 @@ int accept_quote_line(Workspace& ws, QuoteBuffer& buffer, char* piece) {
 
 void load_quotes(Workspace& ws, Quotes& quotes) {
     QuoteBuffer& buffer = quotes.buffer;
-    std::unique_ptr<seam::TextStream> file = ws.term.backends().files.open_read(MESSAGE_FILE);
+    std::unique_ptr<seam::TextStream> file = ws.files.open_read(MESSAGE_FILE);
     if (!file) {
         ws.term.put_string("Not a Reply -- No Quotes in Quote buffer.\n\r");
         buffer.not_a_reply = 1;

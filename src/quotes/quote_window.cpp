@@ -9,6 +9,7 @@
 #include "quotes/quote_window.hpp"
 
 #include "editor/editor.hpp"
+#include "editor/keys.hpp"
 #include "files/help.hpp"
 #include "ui/status_line.hpp"
 
@@ -34,18 +35,15 @@ enum QuoteKey : KeyCode {
     HELP = '?',
 };
 
-struct LocalQuoteKey {
-    KeyCode key;
-    const char* description;
-    KeyCode code;
+constexpr LocalKey QUOTE_KEYS[] = {
+    {0x48, "Up", UP, nullptr},
+    {0x49, "PgUp", PAGE_UP, nullptr},
+    {0x50, "Down", DOWN, nullptr},
+    {0x51, "PgDn", PAGE_DOWN, nullptr},
 };
 
-constexpr LocalQuoteKey LOCAL_QUOTE_KEYS[] = {
-    {328, "Up", UP},
-    {329, "PgUp", PAGE_UP},
-    {336, "Down", DOWN},
-    {337, "PgDn", PAGE_DOWN},
-};
+// Any other extended key gives 0, which rings the bell in the window.
+constexpr LocalKeyMap QUOTE_MAP{QUOTE_KEYS, 0};
 
 int16_t row_of(const QuoteView& v, int16_t index) {
     return static_cast<int16_t>(index - v.quote_top + 2);
@@ -98,11 +96,8 @@ void run_help(Workspace& ws, Quotes& q) {
 
 }  // namespace
 
-KeyCode map_quote_key(KeyCode key) {
-    for (const LocalQuoteKey& entry : LOCAL_QUOTE_KEYS) {
-        if (entry.key == key) return entry.code;
-    }
-    return 0;
+const LocalKeyMap& quote_keys() {
+    return QUOTE_MAP;
 }
 
 int16_t is_marked(const MarkList& marks, int16_t index) {
@@ -276,13 +271,7 @@ void quote_window(Workspace& ws, Quotes& q) {
     draw_quotes(ws, q);
     QuoteScreen screen(ws, q);
     for (;;) {
-        KeyCode key = t.get_key();
-        if (key == 27) {
-            key = t.decode_escape();
-        } else if (key > 256) {
-            key = map_quote_key(key);
-        }
-        switch (key) {
+        switch (read_key(ws, QUOTE_MAP)) {
             case PAGE_DOWN:
                 quote_page_down(ws, q);
                 break;

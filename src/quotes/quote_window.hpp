@@ -6,6 +6,7 @@
 // themselves, and what is inserted into the message, keep every byte.
 #pragma once
 
+#include "editor/keys.hpp"
 #include "message/message.hpp"
 #include "quotes/quote_buffer.hpp"
 
@@ -22,8 +23,8 @@ int accept_quote_line(Workspace& ws, QuoteBuffer& buffer, char* piece);
 
 // Ctrl-K Q: the window's own key loop, until Ctrl-Q.
 void quote_window(Workspace& ws, Quotes& quotes);
-// A local extended key in the window: its control code, or 0 (the bell).
-KeyCode map_quote_key(KeyCode key);
+// The window's map of local extended keys (any other rings the bell).
+const LocalKeyMap& quote_keys();
 
 // Repaints rows 2 to 25 from quote_top; the cursor goes to the current
 // quote line.

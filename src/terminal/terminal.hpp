@@ -20,18 +20,17 @@ constexpr uint8_t CONTROL_STAND_IN = 0xFE;  // the small square of code page 437
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 25;
 
-// The command-line results, filled once at start-up.
+// What the command line says of the call, filled once at start-up. (The
+// sysop's password and access belong to the files that they open:
+// SysopAccess, files/sysop.hpp.)
 struct CallSettings {
-    uint8_t port = 0;              // serial port, counted from 1
-    uint16_t rate = 0;             // bit/s; 0 is local mode
-    uint16_t remote = 0;           // 1: a caller is on the line
-    uint16_t show_local = 0;       // option S: mirror output on the local screen
-    uint16_t password_given = 0;   // option P with a well-formed bracket
-    uint16_t sysop_access = 0;     // import and export allowed; never cleared
-    char sysop_password[21] = {};  // from option P, zero-terminated
-    int32_t call_start = 0;        // clock second when the command line was done
-    int32_t time_allowed = 0;      // seconds for the whole call
-    int32_t idle_allowed = 0;      // seconds one key wait may last
+    uint8_t port = 0;          // serial port, counted from 1
+    uint16_t rate = 0;         // bit/s; 0 is local mode
+    uint16_t remote = 0;       // 1: a caller is on the line
+    uint16_t show_local = 0;   // option S: mirror output on the local screen
+    int32_t call_start = 0;    // clock second when the command line was done
+    int32_t time_allowed = 0;  // seconds for the whole call
+    int32_t idle_allowed = 0;  // seconds one key wait may last
 };
 
 // The register block of every driver call; registers a call does not set
@@ -128,7 +127,6 @@ class Terminal {
         backends_.exit.end(code);
         __builtin_unreachable();  // Exit::end never returns
     }
-    seam::Backends& backends() { return backends_; }
     int32_t clock_now() { return backends_.clock.now(); }
 
   private:

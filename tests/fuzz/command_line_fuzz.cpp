@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const vorlan::test::ScriptEnded&) {
     }
     const vorlan::CallSettings& cs = h.session.term.settings;
-    if (std::strlen(cs.sysop_password) > 20) __builtin_trap();
+    const vorlan::SysopAccess& sysop = h.session.sysop;
+    if (std::strlen(sysop.sysop_password) > 20) __builtin_trap();
     return 0;
 }

@@ -56,10 +56,11 @@ TEST(CommandLine, OptionWords) {
         Harness h;
         EXPECT_EQ(run_with(h, {c.word, "1", "2400", "45", "180"}), -1);
         const CallSettings& cs = h.session.term.settings;
-        EXPECT_EQ(cs.password_given, c.password_given);
-        EXPECT_EQ(cs.sysop_access, c.sysop_access);
+        const SysopAccess& sysop = h.session.sysop;
+        EXPECT_EQ(sysop.password_given, c.password_given);
+        EXPECT_EQ(sysop.sysop_access, c.sysop_access);
         EXPECT_EQ(cs.show_local, c.show_local);
-        EXPECT_EQ(std::string(cs.sysop_password), c.password);
+        EXPECT_EQ(std::string(sysop.sysop_password), c.password);
         EXPECT_EQ(h.diagnostics.output, c.diagnostics);
         // The positional arguments still take effect.
         EXPECT_EQ(cs.port, 1);
@@ -88,10 +89,11 @@ TEST(CommandLine, InvalidPasswordOptionStopsProcessing) {
         // wait ends the process at once.
         EXPECT_EQ(run_with(h, {c.word, "1", "2400", "45", "180"}), 2);
         const CallSettings& cs = h.session.term.settings;
+        const SysopAccess& sysop = h.session.sysop;
         EXPECT_EQ(h.diagnostics.output, c.diagnostics);
-        EXPECT_EQ(cs.password_given, c.password_given);
+        EXPECT_EQ(sysop.password_given, c.password_given);
         EXPECT_EQ(cs.show_local, c.show_local);
-        EXPECT_EQ(std::string(cs.sysop_password), c.password);
+        EXPECT_EQ(std::string(sysop.sysop_password), c.password);
         EXPECT_EQ(cs.port, 0);
         EXPECT_EQ(cs.rate, 0);
         EXPECT_EQ(cs.remote, 0);
@@ -137,6 +139,7 @@ TEST(CommandLine, PositionalArguments) {
         Harness h;
         run_with(h, c.args);
         const CallSettings& cs = h.session.term.settings;
+        const SysopAccess& sysop = h.session.sysop;
         EXPECT_EQ(cs.port, c.port);
         EXPECT_EQ(cs.rate, c.rate);
         EXPECT_EQ(cs.remote, c.rate != 0 ? 1 : 0);
@@ -160,6 +163,7 @@ TEST(CommandLine, FewerThanFourArgumentsRunLocallyWithNothingAllowed) {
         h.console.type("x");  // a key already waiting is still taken
         EXPECT_EQ(run_with(h, args), 2);
         const CallSettings& cs = h.session.term.settings;
+        const SysopAccess& sysop = h.session.sysop;
         EXPECT_EQ(cs.remote, 0);
         EXPECT_EQ(cs.show_local, 0);
         EXPECT_EQ(cs.call_start, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "edit_case.hpp"
+#include "editor/keys.hpp"
 
 namespace vorlan::test {
 namespace {

@@ -45,8 +45,9 @@ TEST(Limits, OptionWordAndPassword) {
         Harness h;
         EXPECT_EQ(h.run({c.word.c_str(), "1", "2400", "45", "180"}), -1);
         const CallSettings& cs = h.session.term.settings;
-        EXPECT_EQ(cs.password_given, c.given);
-        EXPECT_EQ(std::string(cs.sysop_password), c.password);
+        const SysopAccess& sysop = h.session.sysop;
+        EXPECT_EQ(sysop.password_given, c.given);
+        EXPECT_EQ(std::string(sysop.sysop_password), c.password);
         EXPECT_EQ(cs.show_local, c.show_local);
         EXPECT_EQ(h.diagnostics.output, c.diagnostics);
         EXPECT_EQ(cs.port, 1);  // the positional arguments are read all the same
@@ -75,6 +76,7 @@ TEST(Limits, NumbersPast16And32Bits) {
         Harness h;
         EXPECT_EQ(h.run({c.args[0], c.args[1], c.args[2], c.args[3]}), c.result);
         const CallSettings& cs = h.session.term.settings;
+        const SysopAccess& sysop = h.session.sysop;
         EXPECT_EQ(cs.port, c.port);
         EXPECT_EQ(cs.rate, c.rate);
         EXPECT_EQ(cs.time_allowed, c.time_allowed);
@@ -122,7 +124,7 @@ TEST(Limits, EveryFieldTakesItsLimitAndRingsForMore) {
         Harness h;
         h.line.type("x\x0bP" + P20 + "X\r");
         EXPECT_EQ(h.run({("-P[" + P20 + "]").c_str(), "1", "2400", "45", "180"}), -1);
-        EXPECT_EQ(h.session.term.settings.sysop_access, 1);
+        EXPECT_EQ(h.session.sysop.sysop_access, 1);
         EXPECT_NE(h.line.output.find(echoed("Please Enter Password : ", std::string(20, '*')) +
                                      "\a\x1b[37m"),
                   std::string::npos);
@@ -132,7 +134,7 @@ TEST(Limits, EveryFieldTakesItsLimitAndRingsForMore) {
     {
         SCOPED_TRACE("import file name, 65");
         ReplySession r({.msgtmp = std::nullopt, .files = {{name65, "one\r\n"}}});
-        r.h.session.term.settings.sysop_access = 1;
+        r.h.session.sysop.sysop_access = 1;
         check_field_then_enter(r, "File to Import : ", name65, "");
         EXPECT_EQ(r.press("\x0bI" + name65 + "Q"), -1);  // at the notice
         EXPECT_EQ(r.texts(), (std::vector<std::string>{"", "one"}));
@@ -142,7 +144,7 @@ TEST(Limits, EveryFieldTakesItsLimitAndRingsForMore) {
     {
         SCOPED_TRACE("export file name, 64");
         ReplySession r({.msgtmp = std::nullopt, .message = {"text"}});
-        r.h.session.term.settings.sysop_access = 1;
+        r.h.session.sysop.sysop_access = 1;
         check_field_then_enter(r, "Fine name to export to : ", name64, "text");
         EXPECT_EQ(r.press("\x0b"
                           "E" +

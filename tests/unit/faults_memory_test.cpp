@@ -80,7 +80,7 @@ TEST(OutOfMemory, ImportEndsAtTheFirstRefusedLine) {
     ReplySession r({.msgtmp = std::nullopt,
                     .message = {"line 0", "line 1", "line 2", "line 3"},
                     .files = {{"IN.TXT", "one\r\ntwo\r\nthree\r\n"}}});
-    r.h.session.term.settings.sysop_access = 1;
+    r.h.session.sysop.sysop_access = 1;
     r.ws.editor.current_line = 2;
     r.ws.table.allocations_left = 1;
     EXPECT_EQ(r.press("\x0bIIN.TXT\r12"), KEEP_EDITING);

@@ -86,7 +86,7 @@ TEST(SysopPassword, NeverInAnyByteWritten) {
         }
         EXPECT_EQ(h.run({flow.option.c_str(), "1", flow.local ? "0" : "2400", "45", "180"}),
                   flow.result);
-        EXPECT_EQ(h.session.term.settings.sysop_access, flow.access);
+        EXPECT_EQ(h.session.sysop.sysop_access, flow.access);
         EXPECT_EQ(h.diagnostics.output, flow.diagnostics);
         EXPECT_TRUE(free_of_password("the line", h.line.output));
         EXPECT_TRUE(free_of_password("the local screen", h.console.output));
@@ -154,7 +154,7 @@ TEST(PercentSequences, ShownAsTyped) {
     for (const PercentCase& c : cases) {
         SCOPED_TRACE(c.name);
         ReplySession r({.msgtmp = std::nullopt, .message = {"first", "has %s%n%x in it"}});
-        r.h.session.term.settings.sysop_access = 1;
+        r.h.session.sysop.sysop_access = 1;
         if (c.file_exists) r.h.files.files[name] = "one\r\n";
         r.h.files.faults[name] = c.faults;
         EXPECT_EQ(r.press(c.keys), -1);  // waiting on row 1
@@ -194,7 +194,7 @@ TEST(ControlBytesFromFiles, NeverReachTheTerminal) {
             ReplySession r({.msgtmp = std::nullopt,
                             .message = {"mine"},
                             .files = {{"IN.TXT", text + "\r\n"}}});
-            r.h.session.term.settings.sysop_access = 1;
+            r.h.session.sysop.sysop_access = 1;
             EXPECT_EQ(r.press(std::string(CTRL_K_I) + "IN.TXT\rk"), KEEP_EDITING);
             EXPECT_EQ(r.screen().row(3), shown);
             EXPECT_EQ(r.texts(), (std::vector<std::string>{"mine", text}));

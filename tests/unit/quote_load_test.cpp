@@ -161,7 +161,7 @@ TEST(LoadQuotes, HugeFileIsReadOnlyToTheLimit) {
     FakeDiagnostics diagnostics;
     seam::Backends backends{line, console, clock, waiter, files, exit, diagnostics};
     Terminal term(backends);
-    Workspace ws(term);
+    Workspace ws(term, files);
     Quotes quotes;
     console.type("k");  // for the truncation error
     load_quotes(ws, quotes);

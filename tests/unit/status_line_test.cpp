@@ -5,6 +5,7 @@
 #include <string>
 
 #include "edit_case.hpp"
+#include "editor/prompt.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {

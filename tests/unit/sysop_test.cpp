@@ -64,7 +64,7 @@ TEST(SysopLogin, Answers) {
             if (!last || c.access == 0) keys += "k";  // dismisses the error
         }
         EXPECT_EQ(ed.press(keys), c.result) << c.name;
-        EXPECT_EQ(ed.h.session.term.settings.sysop_access, c.access) << c.name;
+        EXPECT_EQ(ed.h.session.sysop.sysop_access, c.access) << c.name;
         EXPECT_EQ(count_of(ed.h.line.output, INVALID), c.errors) << c.name;
     }
 }
@@ -87,13 +87,13 @@ TEST(SysopLogin, ThirdErrorIsDismissedAndRowOneRedrawnBeforeExit) {
 TEST(SysopLogin, AskedAgainAfterAccess) {
     PreparedEditor ed({""}, "-P[pw]");
     EXPECT_EQ(ed.press(std::string(CTRL_K_P) + "PW\r"), KEEP_EDITING);
-    EXPECT_EQ(ed.h.session.term.settings.sysop_access, 1);
+    EXPECT_EQ(ed.h.session.sysop.sysop_access, 1);
     // Access stays, but three wrong answers still end the call.
     EXPECT_EQ(ed.press(std::string(CTRL_K_P) + "x\rky\rkz\rk"), 2);
-    EXPECT_EQ(ed.h.session.term.settings.sysop_access, 1);
+    EXPECT_EQ(ed.h.session.sysop.sysop_access, 1);
 
     PreparedEditor empty({""}, "-P[]");  // an empty password gives access at start
-    EXPECT_EQ(empty.h.session.term.settings.sysop_access, 1);
+    EXPECT_EQ(empty.h.session.sysop.sysop_access, 1);
     EXPECT_EQ(empty.press(std::string(CTRL_K_P) + "\r"), KEEP_EDITING);
     EXPECT_EQ(count_of(empty.h.line.output, INVALID), 0);
 }
@@ -124,7 +124,7 @@ TEST(SysopLogin, PasswordNeverShownOrStored) {
     const int result = ed.press(std::string(CTRL_K_P) + "Zebra4\rkzebra43\rkZEBRA42\r" + CTRL_K_I +
                                 "IN.TXT\rk" + CTRL_K_E + "OUT.TXT\rk");
     EXPECT_EQ(result, KEEP_EDITING);
-    EXPECT_EQ(ed.h.session.term.settings.sysop_access, 1);
+    EXPECT_EQ(ed.h.session.sysop.sysop_access, 1);
     std::vector<std::string> outputs = {ed.h.line.output, ed.h.console.output,
                                         ed.h.diagnostics.output};
     for (const auto& [name, bytes] : ed.h.files.files) outputs.push_back(name + bytes);

@@ -1,0 +1,37 @@
+// The editor's keyboard: how a key read from either source becomes one key
+// of the editor's vocabulary. A caller's ESC [ A to D becomes its control
+// code; a local extended key is looked up in a key map, where it stands for
+// a control code or performs a cursor command itself. The main loop, the
+// one-line input and the quote window all read their keys through
+// read_key(), each with its map.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "message/message.hpp"
+
+namespace vorlan {
+
+struct LocalKey {
+    uint8_t scan_code;
+    const char* description;
+    KeyCode control_code;         // what the key stands for; 0 when it acts itself
+    void (*perform)(Workspace&);  // the command it performs, or nullptr
+};
+
+struct LocalKeyMap {
+    std::span<const LocalKey> keys;
+    KeyCode other;  // what every extended key not in the map gives
+};
+
+// The editor's own map, for the main loop and the one-line input.
+const LocalKeyMap& editor_keys();
+// An extended key (256 + scan code) by a map: a control code, `other`, or 0
+// after the key performed its command.
+KeyCode map_key(Workspace& ws, const LocalKeyMap& map, KeyCode key);
+KeyCode map_local_key(Workspace& ws, KeyCode key);  // map_key with editor_keys()
+// get_key, then ESC through decode_escape and an extended key through map.
+KeyCode read_key(Workspace& ws, const LocalKeyMap& map);
+
+}  // namespace vorlan
