@@ -6,6 +6,7 @@
 
 #include "control/session.hpp"
 #include "linux/system.hpp"
+#include "message/msgtmp.hpp"
 
 namespace {
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     for (const std::string& a : copies) args.push_back(a.c_str());
     if (argc > 1) hide_password(argv[1]);
 
-    auto system = vorlan::os::LinuxSystem::create();
+    auto system = vorlan::os::LinuxSystem::create(vorlan::MESSAGE_FILE);
     vorlan::Session session(system->backends());
     vorlan::run_program(session, argc, args.data());
 }

@@ -27,15 +27,16 @@ bool same_regardless_of_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-HostSettings HostSettings::from(const char* msgtmp, const char* abort) {
+HostSettings HostSettings::from(const char* exchange_name, const char* msgtmp, const char* abort) {
     HostSettings settings;
-    if (msgtmp != nullptr && *msgtmp != '\0') settings.exchange_file = msgtmp;
+    settings.exchange_name = exchange_name;
+    settings.exchange_file = msgtmp != nullptr && *msgtmp != '\0' ? msgtmp : exchange_name;
     settings.remove_on_abort = abort != nullptr && same_regardless_of_case("remove", abort);
     return settings;
 }
 
-HostSettings HostSettings::from_environment() {
-    return from(std::getenv("VORLAN_MSGTMP"), std::getenv("VORLAN_ABORT"));
+HostSettings HostSettings::from_environment(const char* exchange_name) {
+    return from(exchange_name, std::getenv("VORLAN_MSGTMP"), std::getenv("VORLAN_ABORT"));
 }
 
 std::string find_regardless_of_case(const std::string& path) {
@@ -58,7 +59,7 @@ std::string find_regardless_of_case(const std::string& path) {
 }
 
 std::string HostFiles::path_of(const std::string& name) const {
-    const bool exchange = same_regardless_of_case(name, EXCHANGE_FILE);
+    const bool exchange = same_regardless_of_case(name, settings_.exchange_name);
     return find_regardless_of_case(exchange ? settings_.exchange_file : name);
 }
 
@@ -75,7 +76,8 @@ bool HostFiles::remove(const std::string& name) {
 }
 
 void HostExit::end(int code) {
-    if (code != 0 && files_.settings().remove_on_abort) files_.remove(EXCHANGE_FILE);
+    if (code != 0 && files_.settings().remove_on_abort)
+        files_.remove(files_.settings().exchange_name);
     inner_.end(code);
     __builtin_unreachable();  // seam::Exit::end never returns
 }

@@ -19,16 +19,14 @@
 
 namespace vorlan::os {
 
-// The name under which the program opens the exchange file.
-constexpr const char* EXCHANGE_FILE = "MSGTMP";
-
 struct HostSettings {
-    std::string exchange_file = EXCHANGE_FILE;  // VORLAN_MSGTMP, else MSGTMP here
-    bool remove_on_abort = false;               // VORLAN_ABORT=remove
+    std::string exchange_name;     // the name under which the program opens it (MSGTMP)
+    std::string exchange_file;     // VORLAN_MSGTMP, else exchange_name here
+    bool remove_on_abort = false;  // VORLAN_ABORT=remove
 
     // From the two variables' values; nullptr or "" leaves the default.
-    static HostSettings from(const char* msgtmp, const char* abort);
-    static HostSettings from_environment();
+    static HostSettings from(const char* exchange_name, const char* msgtmp, const char* abort);
+    static HostSettings from_environment(const char* exchange_name);
 };
 
 // The path to use for `path`: itself when it exists as written (a dangling

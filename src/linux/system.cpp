@@ -167,11 +167,11 @@ void ProcessExit::end(int code) {
 
 class System : public LinuxSystem {
   public:
-    System()
+    explicit System(const char* exchange_name)
         : console_(diagnostics_),
           waiter_(line_, console_, host_exit_),
           exit_(line_, console_),
-          host_files_(files_, HostSettings::from_environment()),
+          host_files_(files_, HostSettings::from_environment(exchange_name)),
           host_exit_(exit_, host_files_),
           backends_{line_, console_, clock_, waiter_, host_files_, host_exit_, diagnostics_} {
         console_.connect(waiter_, host_exit_);
@@ -194,8 +194,8 @@ class System : public LinuxSystem {
 
 }  // namespace
 
-std::unique_ptr<LinuxSystem> LinuxSystem::create() {
-    return std::make_unique<System>();
+std::unique_ptr<LinuxSystem> LinuxSystem::create(const char* exchange_name) {
+    return std::make_unique<System>(exchange_name);
 }
 
 }  // namespace vorlan::os

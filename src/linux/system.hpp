@@ -17,8 +17,9 @@ class LinuxSystem {
 
     // Reads the environment (VORLAN_PORT<n>, VORLAN_CONSOLE, ...) lazily:
     // the line is opened by the driver's initialisation call, the console
-    // when its mode is known.
-    static std::unique_ptr<LinuxSystem> create();
+    // when its mode is known. exchange_name: the name under which the
+    // program opens the exchange file that VORLAN_MSGTMP may put elsewhere.
+    static std::unique_ptr<LinuxSystem> create(const char* exchange_name);
 };
 
 }  // namespace vorlan::os

@@ -139,7 +139,6 @@ TEST(CommandLine, PositionalArguments) {
         Harness h;
         run_with(h, c.args);
         const CallSettings& cs = h.session.term.settings;
-        const SysopAccess& sysop = h.session.sysop;
         EXPECT_EQ(cs.port, c.port);
         EXPECT_EQ(cs.rate, c.rate);
         EXPECT_EQ(cs.remote, c.rate != 0 ? 1 : 0);
@@ -163,7 +162,6 @@ TEST(CommandLine, FewerThanFourArgumentsRunLocallyWithNothingAllowed) {
         h.console.type("x");  // a key already waiting is still taken
         EXPECT_EQ(run_with(h, args), 2);
         const CallSettings& cs = h.session.term.settings;
-        const SysopAccess& sysop = h.session.sysop;
         EXPECT_EQ(cs.remote, 0);
         EXPECT_EQ(cs.show_local, 0);
         EXPECT_EQ(cs.call_start, 0);

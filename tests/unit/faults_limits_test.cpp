@@ -76,7 +76,6 @@ TEST(Limits, NumbersPast16And32Bits) {
         Harness h;
         EXPECT_EQ(h.run({c.args[0], c.args[1], c.args[2], c.args[3]}), c.result);
         const CallSettings& cs = h.session.term.settings;
-        const SysopAccess& sysop = h.session.sysop;
         EXPECT_EQ(cs.port, c.port);
         EXPECT_EQ(cs.rate, c.rate);
         EXPECT_EQ(cs.time_allowed, c.time_allowed);

@@ -141,7 +141,7 @@ TEST(HostFiles, FileFoundByCaseIsTheOneWrittenBackAndRemoved) {
     TempDir dir;
     dir.write("msgtmp", "the quoted original\r\n");
     RawFiles raw;
-    HostFiles files(raw, HostSettings::from((dir / "MSGTMP").c_str(), nullptr));
+    HostFiles files(raw, HostSettings::from(MESSAGE_FILE, (dir / "MSGTMP").c_str(), nullptr));
 
     EXPECT_EQ(read_all(files, "MSGTMP"), "the quoted original\r\n");
     ASSERT_TRUE(write_all(files, "MSGTMP", "the reply\r\n"));
@@ -161,10 +161,9 @@ TEST(HostFiles, ExchangeFileGoesWhereTheHostSays) {
     dir.write("node1/MsgTmp", "quote\r\n");
     dir.write("IMPORT.TXT", "import\r\n");
     RawFiles raw;
-    HostFiles files(raw, HostSettings::from((dir / "node1/msgtmp").c_str(), nullptr));
+    HostFiles files(raw, HostSettings::from(MESSAGE_FILE, (dir / "node1/msgtmp").c_str(), nullptr));
 
     // The program's name for the exchange file, in any case, is the host's file.
-    EXPECT_STREQ(MESSAGE_FILE, EXCHANGE_FILE);
     EXPECT_EQ(files.path_of(MESSAGE_FILE), dir / "node1/MsgTmp");
     EXPECT_EQ(files.path_of("msgtmp"), dir / "node1/MsgTmp");
     EXPECT_EQ(read_all(files, MESSAGE_FILE), "quote\r\n");
@@ -190,7 +189,7 @@ TEST(HostFiles, SettingsFromTheEnvironmentValues) {
         {nullptr, "1", "MSGTMP", false},
     };
     for (const Case& c : cases) {
-        const HostSettings s = HostSettings::from(c.msgtmp, c.abort);
+        const HostSettings s = HostSettings::from(MESSAGE_FILE, c.msgtmp, c.abort);
         EXPECT_EQ(s.exchange_file, c.exchange) << (c.msgtmp ? c.msgtmp : "(unset)");
         EXPECT_EQ(s.remove_on_abort, c.remove) << (c.abort ? c.abort : "(unset)");
     }
@@ -211,7 +210,7 @@ TEST(HostFiles, AbortRemoveTakesTheExchangeFileOnEveryEndingWithoutASave) {
         dir.write("msgtmp", "quote\r\n");
         dir.write("OTHER", "x");
         RawFiles raw;
-        HostSettings settings = HostSettings::from((dir / "MSGTMP").c_str(), nullptr);
+        HostSettings settings = HostSettings::from(MESSAGE_FILE, (dir / "MSGTMP").c_str(), nullptr);
         settings.remove_on_abort = c.remove_on_abort;
         HostFiles files(raw, settings);
         test::FakeExit real_exit;
