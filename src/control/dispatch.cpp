@@ -14,6 +14,9 @@ namespace vorlan {
 
 namespace {
 
+CommandResult dispatch_k(Session& s, KeyCode key);
+CommandResult dispatch_q(Session& s, KeyCode key);
+
 using Action = CommandResult (*)(Session&);
 
 struct KeyEntry {
@@ -181,6 +184,15 @@ CommandResult dispatch_second(Session& s, const SecondKey (&table)[N], KeyCode k
     return bell(s);
 }
 
+CommandResult dispatch_k(Session& s, KeyCode key) {
+    return dispatch_second(s, K_KEYS, key);
+}
+
+CommandResult dispatch_q(Session& s, KeyCode key) {
+    dispatch_second(s, Q_KEYS, key);
+    return KEEP_EDITING;
+}
+
 }  // namespace
 
 CommandResult dispatch_control(Session& s, KeyCode key) {
@@ -191,15 +203,6 @@ CommandResult dispatch_control(Session& s, KeyCode key) {
     }
     const KeyEntry& entry = CONTROL_KEYS[c];
     return entry.action != nullptr ? entry.action(s) : bell(s);
-}
-
-CommandResult dispatch_k(Session& s, KeyCode key) {
-    return dispatch_second(s, K_KEYS, key);
-}
-
-CommandResult dispatch_q(Session& s, KeyCode key) {
-    dispatch_second(s, Q_KEYS, key);
-    return KEEP_EDITING;
 }
 
 }  // namespace vorlan

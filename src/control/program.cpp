@@ -61,8 +61,6 @@ bool parse_option_word(Session& s, const char* word) {
     return true;
 }
 
-}  // namespace
-
 void parse_command_line(Session& s, int argc, const char* const* argv) {
     CallSettings& cs = s.term.settings;
     int next = 1;
@@ -92,6 +90,8 @@ void parse_command_line(Session& s, int argc, const char* const* argv) {
     }
     cs.call_start = s.term.clock_now();
 }
+
+}  // namespace
 
 Session::Session(seam::Backends& services)
     : backends(services), term(services), ws(term, services.files) {}

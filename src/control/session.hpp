@@ -33,8 +33,6 @@ struct Session {
     EditorScreen screen{ws};  // owns the screen once start-up has drawn it
 };
 
-// Fills term.settings from the argument vector; called when argc > 4.
-void parse_command_line(Session& s, int argc, const char* const* argv);
 // The command line and the start-up sequence, up to the first key wait of
 // the main loop.
 void start_up(Session& s, int argc, const char* const* argv);
@@ -46,7 +44,5 @@ CommandResult handle_key(Session& s);
 
 // Key normalisation and dispatch.
 CommandResult dispatch_control(Session& s, KeyCode key);
-CommandResult dispatch_k(Session& s, KeyCode key);
-CommandResult dispatch_q(Session& s, KeyCode key);
 
 }  // namespace vorlan

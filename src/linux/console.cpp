@@ -226,7 +226,6 @@ int LinuxConsole::read_key() {
     for (;;) {
         const int word = peek_key();
         if (word >= 0) return decoder_.take();
-        if (waiter_ == nullptr || exit_ == nullptr) return 0x011B;  // not connected: Esc
         // No key will come from a gone keyboard, nor once the call is over.
         if (signals::hangup() || keyboard_lost_) exit_->end(2);
         waiter_->wait(seam::Waiter::NO_DEADLINE);

@@ -27,7 +27,8 @@ class LinuxConsole : public seam::Console {
         : diagnostics_(diagnostics), queue_(OUTPUT_BOUND) {}
 
     // read_key() sleeps through this waiter when no key is there, and ends
-    // the process through exit when the call is over meanwhile.
+    // the process through exit when the call is over meanwhile; connected
+    // once, right after construction (the waiter needs the console too).
     void connect(seam::Waiter& waiter, seam::Exit& exit) {
         waiter_ = &waiter;
         exit_ = &exit;

@@ -134,13 +134,6 @@ void drain_wake() {
     }
 }
 
-void reset() {
-    state.hangup = 0;
-    state.resumes = 0;
-    drain_wake();
-    for (Guard& g : state.guards) g.armed = 0;
-}
-
 void guard(int slot, int fd, const termios& saved) {
     Guard& g = state.guards[slot];
     g.armed = 0;

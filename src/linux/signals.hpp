@@ -10,7 +10,8 @@
 // the terminals registered here, then takes its usual course.
 //
 // Signal handlers can only reach process-wide state, so this is the one
-// place that keeps some; reset() returns it to the start.
+// place that keeps some. Only the program's own process installs them; tests
+// of it run the built program.
 #pragma once
 
 #include <termios.h>
@@ -22,7 +23,6 @@ bool hangup();  // SIGHUP, SIGTERM or SIGINT has come
 int resumes();  // how many SIGCONTs have come: a change means "take the terminal back"
 int wake_fd();  // readable once such a signal has come; -1 before install()
 void drain_wake();
-void reset();
 
 // Terminals to put back if the process dies of a signal. Slots: one for
 // the console, two for the stdio line (input and output).

@@ -11,6 +11,10 @@
 
 namespace vorlan {
 
+namespace {
+
+// Takes one piece read from MSGTMP (at most 77 characters), less one final
+// LF or 8Dh. Not 0 to go on reading; 0 when the buffer is full (reported).
 int accept_quote_line(Workspace& ws, QuoteBuffer& buffer, char* piece) {
     const size_t n = std::strlen(piece);
     if (n >= 1 && (piece[n - 1] == '\n' || static_cast<uint8_t>(piece[n - 1]) == 0x8D)) {
@@ -25,6 +29,8 @@ int accept_quote_line(Workspace& ws, QuoteBuffer& buffer, char* piece) {
     ++buffer.quote_count;
     return 1;
 }
+
+}  // namespace
 
 void load_quotes(Workspace& ws, Quotes& quotes) {
     QuoteBuffer& buffer = quotes.buffer;

@@ -90,15 +90,9 @@ class QuoteScreen : public ScreenOwner {
     ScreenOwnerScope scope_;
 };
 
-void run_help(Workspace& ws, Quotes& q) {
-    if (show_quote_help(ws, q) == 0) show_error(ws, "%s", QUOTE_HELP_MISSING);
-}
-
 }  // namespace
 
-const LocalKeyMap& quote_keys() {
-    return QUOTE_MAP;
-}
+namespace {
 
 int16_t is_marked(const MarkList& marks, int16_t index) {
     for (int16_t i = 0; i < marks.marked_count; ++i) {
@@ -106,6 +100,8 @@ int16_t is_marked(const MarkList& marks, int16_t index) {
     }
     return 0;
 }
+
+}  // namespace
 
 void draw_quotes(Workspace& ws, Quotes& q) {
     Terminal& t = ws.term;
@@ -132,6 +128,8 @@ void draw_quotes(Workspace& ws, Quotes& q) {
     }
     put_cursor_on_quote(ws, v);
 }
+
+namespace {
 
 void quote_up(Workspace& ws, Quotes& q) {
     QuoteView& v = q.view;
@@ -257,6 +255,12 @@ int show_quote_help(Workspace& ws, Quotes& q) {
     draw_quotes(ws, q);
     return 1;
 }
+
+void run_help(Workspace& ws, Quotes& q) {
+    if (show_quote_help(ws, q) == 0) show_error(ws, "%s", QUOTE_HELP_MISSING);
+}
+
+}  // namespace
 
 void quote_window(Workspace& ws, Quotes& q) {
     Terminal& t = ws.term;

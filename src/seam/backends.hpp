@@ -1,7 +1,7 @@
 // The three services the emulated driver stands on (the caller's line, the
 // local console, the clock), the file streams, and the one way out of the
-// process. Production code gets the Linux versions from make_backends();
-// tests hand in fakes with scripted input and captured output.
+// process. The program gets the Linux versions (linux/, plugged in by
+// main.cpp); tests hand in fakes with scripted input and captured output.
 //
 // Nothing here knows about the editor: bytes and key words in, bytes out.
 #pragma once

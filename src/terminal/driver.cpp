@@ -165,14 +165,6 @@ void Terminal::port_set_rate(uint8_t port, uint16_t rate) {
     driver_call(Service::fossil);
 }
 
-uint16_t Terminal::port_peek(uint8_t port) {
-    regs.set_ah(FOSSIL_PEEK);
-    regs.dx = static_cast<uint16_t>(port - 1);
-    driver_call(Service::fossil);
-    if (regs.ax == NOTHING_WAITING) return 0;
-    return regs.al();
-}
-
 uint16_t Terminal::port_receive(uint8_t port) {
     regs.set_ah(FOSSIL_RECEIVE);
     regs.dx = static_cast<uint16_t>(port - 1);

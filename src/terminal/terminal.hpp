@@ -79,21 +79,12 @@ class Terminal {
     TerminalState state;
 
     // Driver operations.
-    void driver_call(Service service);  // the interrupt, with regs in and out
     void port_init(uint8_t port);
     void port_set_rate(uint8_t port, uint16_t rate);
-    uint16_t port_peek(uint8_t port);
-    uint16_t port_receive(uint8_t port);
-    void port_send(uint8_t port, uint8_t byte);
     uint16_t port_carrier(uint8_t port);
-    void local_write(uint8_t ch);
-    KeyCode local_read_key();
-    uint16_t local_key_waiting();
 
     // Timed key input.
-    int key_ready();
     KeyCode get_key();
-    void check_local_abort();
     // The rest of an ANSI cursor sequence after an ESC: 5, 24, 4, 19, 27 or 0.
     KeyCode decode_escape();
 
@@ -130,6 +121,14 @@ class Terminal {
     int32_t clock_now() { return backends_.clock.now(); }
 
   private:
+    void driver_call(Service service);  // the interrupt, with regs in and out
+    uint16_t port_receive(uint8_t port);
+    void port_send(uint8_t port, uint8_t byte);
+    void local_write(uint8_t ch);
+    KeyCode local_read_key();
+    uint16_t local_key_waiting();
+    int key_ready();
+    void check_local_abort();
     void send_sequence(const char* format, int a, int b = -1);
 
     seam::Backends& backends_;

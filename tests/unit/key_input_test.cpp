@@ -111,7 +111,6 @@ TEST(Driver, PortSetUpOrderAndRegisterPersistence) {
     r.term.regs.si = 0x1111;
     r.term.regs.di = 0x2222;
     r.term.port_set_rate(3, 9600);
-    r.term.port_peek(3);
     r.term.port_carrier(3);
     EXPECT_EQ(r.line.rate, 9600u);
     EXPECT_EQ(r.term.regs.bx, 0x051B);
@@ -123,7 +122,7 @@ TEST(Driver, PortSetUpOrderAndRegisterPersistence) {
 
 TEST(Driver, PortZeroIsAddressedAsFFFFh) {
     Rig r(true, 180, 2700);
-    r.term.port_peek(0);
+    r.term.port_carrier(0);
     EXPECT_EQ(r.term.regs.dx, 0xFFFF);
 }
 
