@@ -1,9 +1,18 @@
-// What VORLAN_PORT<n> says, and the chain of stages its options build.
+// The chain of stages that the line options build, between the editor's
+// byte stream and the caller's line. With no option there is no stage and
+// the bytes pass unchanged.
 //
-// The value is a place, then options after commas: "stdio", "fd:3",
-// "/dev/ttyS0", "fd:3,telnet,utf8". Stages run in a fixed order whatever the
-// order of the options: toward the caller lean, utf8, telnet; from the
-// caller telnet, utf8, vt. With no option the bytes pass unchanged.
+// Each stage has one place in the chain whatever the order of the options,
+// from the editor's side to the line's (STAGE_ORDER), and works on one or
+// both directions:
+//   vt      keys only: it sees them after utf8 and telnet took theirs out
+//   lean    the screen only, as the editor draws it, before any re-encoding
+//   utf8    both ways: code page 437 as UTF-8
+//   telnet  both ways, next to the line, where IAC sequences and CR NUL belong
+// Bytes toward the line pass the stages from the editor's side, bytes from
+// the line from the line's side. What a stage sends of its own (telnet's
+// answers, lean's flush, the start and finish bytes) enters the chain right
+// behind it, toward the line.
 #pragma once
 
 #include <functional>
@@ -16,27 +25,27 @@
 
 namespace vorlan::bytes {
 
-struct LinePlace {
-    enum class Kind { stdio, descriptor, device };
-    Kind kind = Kind::stdio;
-    int fd = -1;                       // descriptor: the inherited descriptor
-    std::string path;                  // device: the path to open
-    std::vector<std::string> options;  // lower case, each once, in the order given
+struct StagePlace {
+    const char* name;
+    bool toward_line;    // it works on the editor's bytes
+    bool toward_editor;  // it works on the caller's bytes
 };
-
-// nullptr or "" is stdio; "stdio", "fd:" and the options are taken in any
-// case. False: the value names no line ("fd:x", "fd:"); why then says so.
-bool parse_line_place(const char* value, LinePlace& place, std::string* why = nullptr);
+constexpr StagePlace STAGE_ORDER[] = {
+    {"vt", false, true},
+    {"lean", true, false},
+    {"utf8", true, true},
+    {"telnet", true, true},
+};
 
 class StageChain {
   public:
     using Factory = std::function<std::unique_ptr<LineStage>(std::string_view)>;
 
     // False when an option names no stage (why then says which); the
-    // pipeline is then empty.
+    // chain is then empty.
     bool build(const std::vector<std::string>& options, const Factory& factory,
                std::string* why = nullptr);
-    bool empty() const;
+    bool empty() const { return stages_.empty(); }
 
     // Each call appends what must go out on the line to to_line.
     void start(std::string& to_line);
@@ -50,17 +59,20 @@ class StageChain {
     void release(std::string& keys, std::string& to_line);
 
   private:
-    // Slots in a fixed order; the outgoing chain is lean, utf8, telnet.
-    enum Slot { LEAN, UTF8, TELNET, VT, SLOTS };
-    // Each stage's own bytes (start, flush, finish), each entering the
-    // outgoing chain after its stage.
+    // Toward the line through the stages from index `from` on.
+    void toward_line(size_t from, std::string_view bytes, std::string& to_line);
+    // Toward the editor through the stages before index `before`, nearest
+    // the line first.
+    void toward_editor(size_t before, std::string_view bytes, std::string& keys,
+                       std::string& to_line);
+    // Each stage's own bytes (start, flush, finish), each entering behind it.
     void own_output(void (LineStage::*what)(std::string&), std::string& to_line);
-    // Through the outgoing stages from slot `from` on (LEAN: all of them).
-    void outgoing(int from, std::string_view bytes, std::string& to_line);
-    // Through the incoming stages after position `after` of telnet, utf8, vt.
-    void incoming(int after, std::string_view bytes, std::string& keys, std::string& to_line);
 
-    std::unique_ptr<LineStage> stages_[SLOTS];
+    struct Placed {
+        const StagePlace* place;
+        std::unique_ptr<LineStage> stage;
+    };
+    std::vector<Placed> stages_;  // in chain order, the editor's side first
 };
 
 }  // namespace vorlan::bytes

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bytes/line_place.hpp"
 #include "bytes/stage_chain.hpp"
 #include "linux/channel.hpp"
 #include "seam/backends.hpp"

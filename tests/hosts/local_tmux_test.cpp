@@ -15,9 +15,11 @@ TEST(LocalConsoleInTmux, EditWithPcKeysSaveAndTerminalRestored) {
     ScratchDir dir;
     Tmux tmux(VORLAN_TMUX, dir.path);
     // The shell around the editor records the terminal's modes before and
-    // after, and the exit code, then stays so that the pane can be read.
-    const std::string command = std::string("stty -a >stty.before; '") + VORLAN_BINARY +
-                                "' 1 0 10 120; echo $? >code; stty -a >stty.after; exec sleep 600";
+    // after (the second by a rename, so that it is whole once it is there),
+    // and the exit code, then stays so that the pane can be read.
+    const std::string command =
+        std::string("stty -a >stty.before; '") + VORLAN_BINARY +
+        "' 1 0 10 120; echo $? >code; stty -a >stty.new; mv stty.new stty.after; exec sleep 600";
     ASSERT_TRUE(tmux.start(command, dir.path, {}));
 
     ASSERT_TRUE(tmux.wait_for("Press CTRL-K ? for Help, Press any key ...")) << tmux.dump();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes/line_place.hpp"
 #include "bytes/stage_chain.hpp"
 #include "linux/line_stages.hpp"
 
