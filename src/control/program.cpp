@@ -131,7 +131,9 @@ void start_up(Session& s, int argc, const char* const* argv) {
 CommandResult handle_key(Session& s) {
     const KeyCode key = read_key(s.ws, editor_keys());
     if (key == 0) return KEEP_EDITING;
-    return dispatch_control(s, key);
+    const CommandResult result = dispatch_control(s, key);
+    expect_message_rules(s.ws);
+    return result;
 }
 
 void run_program(Session& s, int argc, const char* const* argv) {

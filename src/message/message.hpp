@@ -12,6 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "terminal/terminal.hpp"
@@ -76,11 +79,27 @@ inline const char* check_message_rules(const Workspace& ws) {
     for (int16_t i = 0; i < t.line_count; ++i) {
         const MessageLine* line = t.lines[i].get();
         if (line == nullptr) return "5: missing line record";
-        int16_t n = 0;
-        while (n < 80 && line->text[n] != '\0') ++n;
-        if (n > LINE_CAPACITY || n != line->length) return "5: line length wrong";
+        const void* end = std::memchr(line->text, '\0', sizeof line->text);
+        const auto n = end == nullptr ? sizeof line->text
+                                      : static_cast<size_t>(static_cast<const char*>(end) -
+                                                            line->text);
+        if (n > static_cast<size_t>(LINE_CAPACITY) || n != static_cast<size_t>(line->length))
+            return "5: line length wrong";
     }
     return nullptr;
+}
+
+// Debug and sanitizer builds check the rules after every key and stop at
+// once, naming the rule, when one is broken; other builds check nothing.
+inline void expect_message_rules(const Workspace& ws) {
+#ifdef VORLAN_CHECK_RULES
+    if (const char* broken = check_message_rules(ws)) {
+        std::fprintf(stderr, "vorlan: message rule %s\n", broken);
+        std::abort();
+    }
+#else
+    (void)ws;
+#endif
 }
 
 }  // namespace vorlan
