@@ -8,7 +8,7 @@ PREFIX     ?= /usr/local
 
 BENCH_BUILD ?= build-bench
 
-.PHONY: bench all deps build run test test-release test-asan fuzz-build test-fuzz fuzz format clean help
+.PHONY: bench all deps build run test test-release test-asan fuzz-build test-fuzz fuzz format format-check clean help
 
 all: build
 
@@ -17,6 +17,7 @@ help:
 	@echo "make test   build and run every test, also under ASan and UBSan"
 	@echo "make fuzz   run every fuzzer for SECONDS seconds (default 60)"
 	@echo "make format reformat the sources with clang-format"
+	@echo "make format-check  fail when a source file is not formatted (make test runs it)"
 
 deps:
 	@./tools/install-deps.sh
@@ -30,17 +31,20 @@ run: build
 	@cp help/VORLHELP.TXT help/QVORLHLP.TXT $(BUILD)/demo/ 2>/dev/null || true
 	@cd $(BUILD)/demo && ../vorlan 1 0 60 300; echo "exit code $$?"
 
-test-release: build
+# make test: warnings are errors, and every file must be formatted.
+test-release: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_WERROR=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=ON -DVORLAN_WERROR=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The fuzzers, built with clang, each run briefly on its corpus.
 fuzz-build: deps
-	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_FUZZ=ON >/dev/null
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_FUZZ=ON -DVORLAN_WERROR=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 test-fuzz: fuzz-build
@@ -51,10 +55,13 @@ fuzz: fuzz-build
 	@ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure -j $(JOBS)
 	@cmake -S . -B $(FUZZ_BUILD) -DVORLAN_FUZZ_SECONDS=5 >/dev/null
 
-test: test-release test-asan test-fuzz
+test: format-check test-release test-asan test-fuzz
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+format-check: deps
+	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.hpp') && echo "every source file is formatted"
 
 # Release build, then every benchmark's figures.
 bench: deps

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Runs as root (CI, a fresh machine) with apt-get; otherwise it only reports.
 set -eu
-PACKAGES="cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev valgrind tmux telnet"
+PACKAGES="cmake ninja-build g++ clang clang-format pkg-config libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev valgrind tmux telnet"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

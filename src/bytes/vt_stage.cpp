@@ -91,7 +91,7 @@ void VtStage::take(uint8_t byte, std::string& keys) {
                 return;
             }
             if (is_final(byte)) {
-                finish(byte, keys);
+                finish_sequence(byte, keys);
                 return;
             }
             break;  // a control byte inside: not a key sequence after all
@@ -107,7 +107,7 @@ void VtStage::take(uint8_t byte, std::string& keys) {
     take(byte, keys);
 }
 
-void VtStage::finish(uint8_t final_byte, std::string& keys) {
+void VtStage::finish_sequence(uint8_t final_byte, std::string& keys) {
     const bool ss3 = state_ == State::ss3;
     const std::string_view body = held_.size() <= MAX_HELD - 1
                                       ? std::string_view(held_).substr(2)

@@ -47,7 +47,7 @@ class VtStage : public LineStage {
     static constexpr size_t MAX_HELD = 16;
 
     void take(uint8_t byte, std::string& keys);
-    void finish(uint8_t final_byte, std::string& keys);
+    void finish_sequence(uint8_t final_byte, std::string& keys);
     void hold(uint8_t byte);
     void let_go(std::string& keys);
 

@@ -80,9 +80,9 @@ inline const char* check_message_rules(const Workspace& ws) {
         const MessageLine* line = t.lines[i].get();
         if (line == nullptr) return "5: missing line record";
         const void* end = std::memchr(line->text, '\0', sizeof line->text);
-        const auto n = end == nullptr ? sizeof line->text
-                                      : static_cast<size_t>(static_cast<const char*>(end) -
-                                                            line->text);
+        const auto n = end == nullptr
+                           ? sizeof line->text
+                           : static_cast<size_t>(static_cast<const char*>(end) - line->text);
         if (n > static_cast<size_t>(LINE_CAPACITY) || n != static_cast<size_t>(line->length))
             return "5: line length wrong";
     }

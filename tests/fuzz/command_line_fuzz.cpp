@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const vorlan::test::ProcessEnded&) {
     } catch (const vorlan::test::ScriptEnded&) {
     }
-    const vorlan::CallSettings& cs = h.session.term.settings;
     const vorlan::SysopAccess& sysop = h.session.sysop;
     if (std::strlen(sysop.sysop_password) > 20) __builtin_trap();
     return 0;

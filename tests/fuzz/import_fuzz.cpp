@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ws.line(i).text != expected[static_cast<size_t>(i)]) fail("line " + std::to_string(i));
         if (ws.line(i).soft_break != 0) fail("soft break on line " + std::to_string(i));
     }
-    const int16_t last = static_cast<int16_t>(current + imported);
+    const int16_t last = static_cast<int16_t>(current + static_cast<int>(imported));
     const int16_t now_current = last > 0 ? static_cast<int16_t>(last - 1) : 0;
     if (ws.editor.current_line != now_current) fail("current line");
     if (h.line.output.find(message) == std::string::npos) fail("no \"" + message + "\"");

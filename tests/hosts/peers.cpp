@@ -410,7 +410,7 @@ bool Tmux::wait_for(const std::string& text, int timeout_ms) {
 }
 
 std::string Tmux::row(int n) {
-    return n >= 1 && n <= static_cast<int>(last_.size()) ? last_[n - 1] : "";
+    return n >= 1 && n <= static_cast<int>(last_.size()) ? last_[static_cast<size_t>(n - 1)] : "";
 }
 
 }  // namespace vorlan::peers

@@ -56,7 +56,7 @@ class FakeLine : public seam::Line {
     bool carrier() override { return has_carrier; }
 
     void type(const std::string& bytes) {
-        for (unsigned char c : bytes) input.push_back(c);
+        for (char c : bytes) input.push_back(static_cast<unsigned char>(c));
     }
 
     bool usable = true;
@@ -90,7 +90,7 @@ class FakeConsole : public seam::Console {
 
     // Plain characters as key words (AL only).
     void type(const std::string& text) {
-        for (unsigned char c : text) keys.push_back(c);
+        for (char c : text) keys.push_back(static_cast<unsigned char>(c));
     }
     // An extended key: AL 0, AH the scan code.
     void press_extended(uint8_t scan_code) { keys.push_back(scan_code << 8); }

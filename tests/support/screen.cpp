@@ -15,7 +15,9 @@ Screen::Screen(Clears clears) : clears_(clears), vt_(vterm_new(25, 80)), screen_
     vterm_screen_reset(screen_, 1);
 }
 
-Screen::~Screen() { vterm_free(vt_); }
+Screen::~Screen() {
+    vterm_free(vt_);
+}
 
 void Screen::feed(const std::string& raw) {
     // The caller's ANSI terminal clears the screen and homes the cursor on a
@@ -48,7 +50,8 @@ void Screen::feed(const std::string& raw) {
     }
     std::string utf8;
     utf8.reserve(bytes.size() * 2);
-    for (const unsigned char b : bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) {
             utf8.push_back(static_cast<char>(b));
         } else if (b >= 0xA0) {
@@ -70,9 +73,11 @@ Cell Screen::cell(int column, int row) const {
     vterm_screen_get_cell(screen_, pos, &c);
     Cell out;
     out.ch = c.chars[0] >= 0xE080 && c.chars[0] <= 0xE09F ? c.chars[0] - 0xE000 : c.chars[0];
-    if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) out.foreground = c.fg.indexed.idx;
+    if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg))
+        out.foreground = c.fg.indexed.idx;
     out.bold = c.attrs.bold != 0;
-    if (VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) out.background = c.bg.indexed.idx;
+    if (VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg))
+        out.background = c.bg.indexed.idx;
     out.underline = c.attrs.underline != 0;
     out.blink = c.attrs.blink != 0;
     out.reverse = c.attrs.reverse != 0;

@@ -12,15 +12,15 @@ struct VTermScreen;
 namespace vorlan::test {
 
 struct Cell {
-    unsigned ch = 0;       // the byte shown, 0 for an empty cell
-    int foreground = -1;   // ANSI colour index 0 to 7, -1 for the default
+    unsigned ch = 0;      // the byte shown, 0 for an empty cell
+    int foreground = -1;  // ANSI colour index 0 to 7, -1 for the default
     bool bold = false;
-    int background = -1;   // as foreground
+    int background = -1;                                     // as foreground
     bool underline = false, blink = false, reverse = false;  // libvterm shows no conceal
 };
 
 class Screen {
-public:
+  public:
     // How the terminal clears: like a BBS caller's ANSI terminal (a form
     // feed and ESC [ 2 J clear and home), or like a VT100 (a form feed is a
     // line feed, ESC [ 2 J leaves the cursor where it is).
@@ -39,7 +39,7 @@ public:
     // All rows joined with '\n', for failure messages.
     std::string dump() const;
 
-private:
+  private:
     Clears clears_;
     std::string sequence_;  // an escape sequence not yet complete
     VTerm* vt_;

@@ -29,11 +29,11 @@ Snapshot snap(const EditorFixture& f) {
 }
 
 TEST(Dispatch, KeysWithoutACommandRingTheBellAndChangeNothing) {
-    for (KeyCode key : {2, 7, 10, 12, 14, 15, 16, 21, 23, 27, 28, 29, 30, 31, 256}) {
+    for (int key : {2, 7, 10, 12, 14, 15, 16, 21, 23, 27, 28, 29, 30, 31, 256}) {
         SCOPED_TRACE(key);
         EditorFixture f(numbered_lines(30), {5, 3});
         const Snapshot before = snap(f);
-        EXPECT_EQ(dispatch_control(f.session, key), KEEP_EDITING);
+        EXPECT_EQ(dispatch_control(f.session, static_cast<KeyCode>(key)), KEEP_EDITING);
         EXPECT_EQ(f.take(), "\a");
         EXPECT_TRUE(snap(f) == before);
     }

@@ -129,7 +129,8 @@ TEST(Driver, PortZeroIsAddressedAsFFFFh) {
 TEST(Driver, RateTable) {
     // The seven rates go through function 00h, which leaves CX alone; 38400
     // must match as an unsigned number.
-    for (uint16_t rate : {300, 1200, 2400, 4800, 9600, 19200, 38400}) {
+    for (uint16_t rate :
+         std::initializer_list<uint16_t>{300, 1200, 2400, 4800, 9600, 19200, 38400}) {
         SCOPED_TRACE(rate);
         Rig r(true, 180, 2700);
         r.term.port_init(1);

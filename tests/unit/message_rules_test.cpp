@@ -52,7 +52,7 @@ class Keys {
                                                0x75, 0x76, 0x77, 0x84, 0x3B, 0x25};
         if (next(10) == 0) return {EXTENDED[next(sizeof EXTENDED)] << 8};
         std::vector<int> words;
-        for (unsigned char c : caller_key()) words.push_back(c);
+        for (char c : caller_key()) words.push_back(static_cast<unsigned char>(c));
         return words;
     }
 

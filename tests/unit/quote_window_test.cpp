@@ -171,7 +171,8 @@ TEST(QuoteWindow, LocalKeysHaveTheirOwnMap) {
     // Up and PgUp back from the second page.
     ReplySession r({.msgtmp = numbered_quotes(30), .mode = Mode::local});
     r.h.console.type(OPEN);
-    for (uint8_t scan : {0x51, 0x50, 0x48, 0x48, 0x49}) r.press_extended(scan);
+    for (uint8_t scan : std::initializer_list<uint8_t>{0x51, 0x50, 0x48, 0x48, 0x49})
+        r.press_extended(scan);
     r.press("");
     EXPECT_EQ(r.screen().row(2), "quote 0");
     EXPECT_EQ(r.screen().cursor_row(), 2);  // Up above quote 23 scrolled; PgUp to the first page

@@ -119,7 +119,7 @@ TEST(ScreenOutput, Attributes) {
     EXPECT_EQ(s.foreground, 6);
     EXPECT_EQ(s.background, 4);
 
-    for (int16_t ignored : {2, 3, 6, 9, 29, 38, 39, 48, -1, 100}) {
+    for (int16_t ignored : std::initializer_list<int16_t>{2, 3, 6, 9, 29, 38, 39, 48, -1, 100}) {
         SCOPED_TRACE(ignored);
         o.term.set_attribute(ignored);
         EXPECT_EQ(o.take(), "");
