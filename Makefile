@@ -87,7 +87,7 @@ install:
 	@if [ -f $(BUILD)/build.ninja ]; then cmake --build $(BUILD) --target vorlan; else $(MAKE) build; fi
 	install -d "$(DESTDIR)$(BINDIR)" "$(DESTDIR)$(MANDIR)" "$(DESTDIR)$(DATADIR)/hosts"
 	install -m 755 $(BUILD)/vorlan "$(DESTDIR)$(BINDIR)/vorlan"
-	sed 's|/usr/local/share/vorlan|$(DATADIR)|g' man/vorlan.1 >"$(DESTDIR)$(MANDIR)/vorlan.1"
+	sed 's|/usr/local/share/vorlan|$(DATADIR)|g' $(BUILD)/vorlan.1 >"$(DESTDIR)$(MANDIR)/vorlan.1"
 	chmod 644 "$(DESTDIR)$(MANDIR)/vorlan.1"
 	install -m 644 help/VORLHELP.TXT help/QVORLHLP.TXT "$(DESTDIR)$(DATADIR)/"
 	sed -e 's|^VORLAN_BIN_DEFAULT=.*|VORLAN_BIN_DEFAULT=$(BINDIR)/vorlan|' \

@@ -7,6 +7,7 @@
 #include "control/session.hpp"
 #include "linux/system.hpp"
 #include "message/msgtmp.hpp"
+#include "version.hpp"
 
 namespace {
 

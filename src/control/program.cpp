@@ -3,6 +3,8 @@
 // end_process() with the exit code the BBS reads.
 #include <cstdio>
 
+#include "version.hpp"
+
 #include "control/session.hpp"
 #include "editor/editor.hpp"
 #include "editor/keys.hpp"
@@ -111,7 +113,7 @@ void start_up(Session& s, int argc, const char* const* argv) {
     s.backends.console.start(t.settings.remote != 0);
 
     t.put_string("\n\r");
-    t.put_string("VORLAN v2.00");
+    t.put_string(BANNER_TITLE);
     t.put_string(" -- full-screen message editor for BBS callers");
     t.put_string("\n\r");
     load_quotes(s.ws, s.quotes);

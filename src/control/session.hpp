@@ -17,8 +17,6 @@ namespace vorlan {
 // What a command tells the main loop.
 enum CommandResult : int16_t { MESSAGE_SAVED = 0, MESSAGE_ABANDONED = 1, KEEP_EDITING = 4 };
 
-constexpr const char* PROGRAM_VERSION = "2.00";
-
 struct Session {
     explicit Session(seam::Backends& services);
     Session(const Session&) = delete;
