@@ -1,6 +1,7 @@
 // What every key does in the editor. Keys from the caller and from the
 // local keyboard are brought onto one vocabulary, the control codes 1 to 26,
 // and each table below has one row per key with what it does.
+#include "control/key_tables.hpp"
 #include "control/session.hpp"
 #include "editor/editor.hpp"
 #include "editor/search.hpp"
@@ -16,13 +17,6 @@ namespace {
 
 CommandResult dispatch_k(Session& s, KeyCode key);
 CommandResult dispatch_q(Session& s, KeyCode key);
-
-using Action = CommandResult (*)(Session&);
-
-struct KeyEntry {
-    const char* description;
-    Action action;  // nullptr: a key without a command, which rings the bell
-};
 
 CommandResult bell(Session& s) {
     s.term.put_char(7);
@@ -140,13 +134,6 @@ constexpr KeyEntry CONTROL_KEYS[32] = {
     {"code 31", nullptr},
 };
 
-struct SecondKey {
-    char letter;  // upper-case letter or punctuation
-    const char* description;
-    Action action;
-};
-
-// The letter rows also answer to the control code of their letter.
 constexpr SecondKey K_KEYS[] = {
     {'?', "Ctrl-K ?: help", help},
     {'/', "Ctrl-K /: help", help},
@@ -171,8 +158,7 @@ constexpr SecondKey Q_KEYS[] = {
     {'Y', "Ctrl-Q Y: does nothing", nothing},
 };
 
-template <size_t N>
-CommandResult dispatch_second(Session& s, const SecondKey (&table)[N], KeyCode key) {
+CommandResult dispatch_second(Session& s, std::span<const SecondKey> table, KeyCode key) {
     auto c = static_cast<uint8_t>(key & 0xFF);
     if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
     for (const SecondKey& entry : table) {
@@ -194,6 +180,18 @@ CommandResult dispatch_q(Session& s, KeyCode key) {
 }
 
 }  // namespace
+
+std::span<const KeyEntry, 32> control_keys() {
+    return CONTROL_KEYS;
+}
+
+std::span<const SecondKey> k_keys() {
+    return K_KEYS;
+}
+
+std::span<const SecondKey> q_keys() {
+    return Q_KEYS;
+}
 
 CommandResult dispatch_control(Session& s, KeyCode key) {
     const auto c = static_cast<uint8_t>(key & 0xFF);

@@ -440,5 +440,22 @@ TEST(LineFaults, HangUpSignalInAPromptTheQuoteWindowOrHelpEndsWithCode2) {
     }
 }
 
+// Standard output is a pipe whose reader has gone away (a host's relay that
+// died before the editor started): the first write fails with EPIPE, which
+// ends the call with 2. The signal a write to such a pipe raises must not
+// kill the program instead: a pipe, unlike a socket, has no way to ask for
+// the error without it.
+TEST(LineFaults, StdioPipeWithoutAReaderEndsWithCode2NotSigpipe) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    ::close(pipe_fds[0]);
+    ChildSpec setup;
+    setup.args = {"1", "2400", "10", "300"};
+    setup.fds = {{1, pipe_fds[1]}};
+    Child child(setup);
+    ::close(pipe_fds[1]);
+    EXPECT_EQ(child.wait_exit(), 2);
+}
+
 }  // namespace
 }  // namespace vorlan::test

@@ -20,8 +20,9 @@ TEST(Program, VersionAndHelp) {
         setup.args = {"--help"};
         Child child(setup);
         EXPECT_EQ(child.wait_exit(), 0);
-        EXPECT_EQ(child.output().rfind("usage: vorlan [-OPTIONWORD] PORT RATE MINUTES IDLE_SECONDS", 0),
-                  0u)
+        EXPECT_EQ(
+            child.output().rfind("usage: vorlan [-OPTIONWORD] PORT RATE MINUTES IDLE_SECONDS", 0),
+            0u)
             << child.output();
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/key_tables.hpp"
 #include "edit_case.hpp"
 #include "editor/keys.hpp"
 
@@ -299,6 +300,69 @@ TEST(Dispatch, LocalKeysInTheMainLoop) {
         EXPECT_EQ(f.ws.editor.current_line, c.line);
         EXPECT_EQ(f.ws.editor.current_column, c.column);
         EXPECT_EQ(f.take(), c.stream);
+    }
+}
+
+// Every row of the key tables, by its description: the row of a control
+// code names that code, a row without a command rings the bell and changes
+// nothing, a second key's letter answers in upper and lower case and as its
+// control code alike, and a local key either stands for its control code or
+// does what its command does.
+TEST(KeyTables, EveryRowDoesWhatItsDescriptionSays) {
+    const std::vector<std::string> lines = numbered_lines(60);
+    const Position at_start{30, 3, 20};
+    const std::span<const KeyEntry, 32> controls = control_keys();
+    for (size_t code = 0; code < controls.size(); ++code) {
+        const KeyEntry& row = controls[code];
+        SCOPED_TRACE(row.description);
+        const std::string name(row.description);
+        if (code >= 1 && code <= 26) {
+            EXPECT_EQ(name.rfind(std::string("Ctrl-") + static_cast<char>('A' + code - 1), 0), 0u);
+        }
+        if (row.action != nullptr) continue;
+        EditorFixture f(lines, at_start);
+        const Snapshot before = snap(f);
+        EXPECT_EQ(dispatch_control(f.session, static_cast<KeyCode>(code)), KEEP_EDITING);
+        EXPECT_EQ(f.take(), "\a");
+        EXPECT_TRUE(snap(f) == before);
+    }
+    struct Prefix {
+        const char* name;
+        char code;
+        std::span<const SecondKey> rows;
+    };
+    for (const Prefix& prefix :
+         {Prefix{"Ctrl-K", '\x0b', k_keys()}, Prefix{"Ctrl-Q", '\x11', q_keys()}}) {
+        for (const SecondKey& row : prefix.rows) {
+            SCOPED_TRACE(row.description);
+            EXPECT_EQ(
+                std::string(row.description).rfind(std::string(prefix.name) + " " + row.letter, 0),
+                0u);
+            if (row.letter < 'A' || row.letter > 'Z') continue;
+            // Each form in a fresh editor, with the keys a command may wait for.
+            auto outcome = [&](char second) {
+                EditorFixture f(lines, at_start);
+                const int result = f.press(std::string{prefix.code, second} + "\r");
+                return std::make_pair(result, f.out());
+            };
+            const auto upper = outcome(row.letter);
+            EXPECT_EQ(outcome(static_cast<char>(row.letter - 'A' + 'a')), upper);
+            EXPECT_EQ(outcome(static_cast<char>(row.letter - 'A' + 1)), upper);
+        }
+    }
+    for (const LocalKey& row : editor_keys().keys) {
+        SCOPED_TRACE(row.description);
+        EditorFixture by_key(lines, at_start, Mode::local);
+        EditorFixture by_code(lines, at_start, Mode::local);
+        by_key.press_words({row.scan_code << 8});
+        if (row.perform != nullptr) {
+            EXPECT_EQ(row.control_code, 0);
+            row.perform(by_code.ws);
+        } else {
+            by_code.press_words({row.control_code});
+        }
+        EXPECT_TRUE(snap(by_key) == snap(by_code));
+        EXPECT_EQ(by_key.take(), by_code.take());
     }
 }
 

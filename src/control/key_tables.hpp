@@ -1,0 +1,29 @@
+// The editor's key tables, one row per key with a short description: the
+// control codes 0 to 31, and the second keys of Ctrl-K and Ctrl-Q. The rows
+// are what dispatch_control() runs; tests walk them by their descriptions.
+#pragma once
+
+#include <span>
+
+#include "control/session.hpp"
+
+namespace vorlan {
+
+using Action = CommandResult (*)(Session&);
+
+struct KeyEntry {
+    const char* description;
+    Action action;  // nullptr: a key without a command, which rings the bell
+};
+
+struct SecondKey {
+    char letter;  // upper-case letter or punctuation; a letter also answers to its control code
+    const char* description;
+    Action action;
+};
+
+std::span<const KeyEntry, 32> control_keys();
+std::span<const SecondKey> k_keys();
+std::span<const SecondKey> q_keys();
+
+}  // namespace vorlan
