@@ -262,6 +262,10 @@ void run_help(Workspace& ws, Quotes& q) {
 
 }  // namespace
 
+const LocalKeyMap& quote_keys() {
+    return QUOTE_MAP;
+}
+
 void quote_window(Workspace& ws, Quotes& q) {
     Terminal& t = ws.term;
     if (q.buffer.not_a_reply != 0) {

@@ -20,6 +20,8 @@ void load_quotes(Workspace& ws, Quotes& quotes);
 
 // Ctrl-K Q: the window's own key loop, until Ctrl-Q.
 void quote_window(Workspace& ws, Quotes& quotes);
+// The window's map of local extended keys (any other rings the bell).
+const LocalKeyMap& quote_keys();
 
 // Repaints rows 2 to 25 from quote_top; the cursor goes to the current
 // quote line.

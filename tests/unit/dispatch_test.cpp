@@ -9,6 +9,7 @@
 #include "control/key_tables.hpp"
 #include "edit_case.hpp"
 #include "editor/keys.hpp"
+#include "quotes/quote_window.hpp"
 
 namespace vorlan::test {
 namespace {
@@ -362,6 +363,22 @@ TEST(KeyTables, EveryRowDoesWhatItsDescriptionSays) {
             by_code.press_words({row.control_code});
         }
         EXPECT_TRUE(snap(by_key) == snap(by_code));
+        EXPECT_EQ(by_key.take(), by_code.take());
+    }
+    // In the quote window (opened, its greeting dismissed), then Ctrl-Q.
+    for (const LocalKey& row : quote_keys().keys) {
+        SCOPED_TRACE(row.description);
+        EditorFixture by_key(lines, at_start, Mode::local);
+        EditorFixture by_code(lines, at_start, Mode::local);
+        for (EditorFixture* f : {&by_key, &by_code}) {
+            QuoteBuffer& quotes = f->session.quotes.buffer;
+            quotes.not_a_reply = 0;
+            for (; quotes.quote_count < 40; ++quotes.quote_count)
+                std::snprintf(quotes.lines[quotes.quote_count], sizeof quotes.lines[0], "quote %d",
+                              quotes.quote_count);
+        }
+        by_key.press_words({0x0b, 'q', ' ', 0x18, 0x18, row.scan_code << 8, 0x11});
+        by_code.press_words({0x0b, 'q', ' ', 0x18, 0x18, row.control_code, 0x11});
         EXPECT_EQ(by_key.take(), by_code.take());
     }
 }
