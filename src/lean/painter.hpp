@@ -1,0 +1,44 @@
+// The painter: the bytes that turn the picture of what the terminal shows
+// into the desired picture, as few as it finds, the cursor included.
+//
+// It paints only rows the desired picture changed, sends no cell that
+// already looks right, merges moves into the shortest form, sets colours
+// only where a cell needs them, and weighs scrolling as the editor did
+// against repainting, clearing and scrolling where rows moved up. It knows
+// the sequences it sends and how terminals differ on them, not the
+// editor's bytes: the desired picture and its scrolls are all it is told.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lean/picture.hpp"
+
+namespace vorlan::lean {
+
+// The line feeds at the bottom row that scrolled the desired picture since
+// the terminal was last brought up to date.
+struct Scrolls {
+    int count = 0;
+    std::vector<Pen> fills;  // the pen each of the latest brought its row in with, oldest first
+
+    void add(const Pen& fill, int rows) {
+        ++count;
+        fills.push_back(fill);
+        if (fills.size() > static_cast<size_t>(rows)) fills.erase(fills.begin());
+    }
+};
+
+// Appends to out the bytes that make the terminal show desired, the cursor
+// too when place_cursor, and records them in known (both pictures of one
+// size). Cells with a value nobody knows that the terminal has left cannot
+// be made again; they stay as they are.
+void paint(Picture& known, const Picture& desired, const Scrolls& scrolls, bool place_cursor,
+           std::string& out);
+
+// Appends the SGR sequence that sets the terminal's pen to pen and records
+// it in known; nothing when it cannot be done (pen holds a value nobody
+// knows that known's pen does not).
+void paint_pen(Picture& known, const Pen& pen, std::string& out);
+
+}  // namespace vorlan::lean
