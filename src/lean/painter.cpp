@@ -25,6 +25,7 @@
 #include "lean/painter.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -123,8 +124,8 @@ class Painter {
 
     bool row_differs(int r) const { return next_difference(r, 1) <= columns_; }
 
-    // The line feeds that scrolled the desired picture, sent from the bottom row,
-    // each with a pen whose erase matches the row it brought in.
+    // The line feeds that scrolled the desired picture, sent from the bottom
+    // row, each with a pen whose erase matches the row it brought in.
     // (fills nullptr: the rows come in in the pen in force.)
     void scroll_in(const Pen* fills, int count) {
         move_to(1, rows_);
@@ -208,7 +209,7 @@ class Painter {
     }
 
     // The leftmost column from which one erase to the end of the row gives
-    // the desired row; columns_ + 1 when none does.
+    // the desired row; one past the last column when none does.
     int tail_start(int r) const {
         const Cell& last = d_.at(columns_, r);
         if (!last.known || !blank(last)) return columns_ + 1;
@@ -461,6 +462,7 @@ class Painter {
 
 void paint(Picture& known, const Picture& desired, const Scrolls& scrolls, bool place_cursor,
            std::string& out) {
+    assert(known.columns() == desired.columns() && known.rows() == desired.rows());
     const int rows = desired.rows();
     int differing = 0;
     {

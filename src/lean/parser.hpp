@@ -3,8 +3,9 @@
 // (write a character, move, erase, set the pen) with the bytes it came in.
 //
 // It knows the sequences, not the screen: it does not check that a position
-// is on it, and it keeps no picture. A step the screen model cannot follow
-// is told apart by its kind: `other` for bytes and sequences whose effect is
+// is on it, and it keeps no picture (of the pen it knows only which SGR
+// codes the picture models). A step the screen model cannot follow is
+// told apart by its kind: `other` for bytes and sequences whose effect is
 // over once they are done, `lasting` for those that may change how a
 // terminal takes later bytes (modes, margins, character sets, a sequence
 // broken off halfway, on which terminals go different ways).
