@@ -29,10 +29,13 @@ struct Scrolls {
     }
 };
 
-// Appends to out the bytes that make the terminal show desired, the cursor
-// too when place_cursor, and records them in known (both pictures of one
-// size). Cells with a value nobody knows that the terminal has left cannot
-// be made again; they stay as they are.
+// Appends to out the bytes that make the terminal show desired, and records
+// them in known (both pictures of one size). Only rows desired marks as
+// changed are painted, unless a clear or a scroll the editor did not make
+// is the way chosen: then every row is. With place_cursor the cursor goes
+// where desired has it; without, it stays where painting left it. A cell
+// whose colours hold a value nobody knows that the terminal's pen has left
+// can no longer be made, and stays as it is.
 void paint(Picture& known, const Picture& desired, const Scrolls& scrolls, bool place_cursor,
            std::string& out);
 
