@@ -1,0 +1,192 @@
+// The parser's states and its table of what each byte and sequence is.
+// Which steps the screen model follows, and how, is the stage's business.
+#include "lean/parser.hpp"
+
+#include <algorithm>
+
+#include "lean/picture.hpp"
+
+namespace vorlan::lean {
+
+namespace {
+
+constexpr char ESC = '\x1b';
+constexpr size_t LONGEST_SEQUENCE = 64;
+
+Kind control_kind(uint8_t byte) {
+    switch (byte) {
+        case '\r':
+            return Kind::carriage_return;
+        case '\n':
+            return Kind::line_feed;
+        case '\b':
+            return Kind::backspace;
+        case '\a':
+            return Kind::bell;
+        case '\f':
+            return Kind::form_feed;
+        case 0x0E:  // shift out and in: another character set
+        case 0x0F:
+            return Kind::lasting;
+        default:  // tabs, NUL, DEL...
+            return Kind::other;
+    }
+}
+
+// Modes (insert, origin, wrap, newline...), margins, window changes and
+// whatever carries a private marker or an intermediate may change how
+// later bytes act; the rest moves, erases, reports or edits and is over.
+bool lasting_control(std::string_view body, char final_byte) {
+    if (body == "?25" && (final_byte == 'h' || final_byte == 'l'))
+        return false;  // the cursor shown
+    for (const char ch : body) {
+        if (ch < '0' || ch > ';') return true;
+    }
+    return std::string_view("@ABCDEFGHIJKLMPSTXZ`abcdefgimnqsu").find(final_byte) ==
+           std::string_view::npos;
+}
+
+}  // namespace
+
+Op Parser::single(Kind kind, uint8_t byte) {
+    byte_ = static_cast<char>(byte);
+    Op op;
+    op.kind = kind;
+    op.bytes = std::string_view(&byte_, 1);
+    return op;
+}
+
+// A complete escape sequence, or one broken off: in the latter case
+// terminals go different ways from here, and some may keep a mode.
+Op Parser::whole_sequence(Kind kind) {
+    Op op;
+    op.kind = kind;
+    op.bytes = sequence_;
+    state_ = State::ground;
+    return op;
+}
+
+std::optional<Op> Parser::cut() {
+    if (state_ == State::ground) return std::nullopt;
+    return whole_sequence(Kind::lasting);
+}
+
+// ESC [ parameters final, complete in sequence_.
+Op Parser::control_sequence() {
+    Op op = whole_sequence(Kind::other);
+    const char final_byte = sequence_.back();
+    const std::string_view body(sequence_.data() + 2, sequence_.size() - 3);
+    int params[MOST_CODES];
+    size_t count = 0;
+    bool usable = true;
+    int value = -1;  // -1: empty, the default
+    for (const char ch : body) {
+        if (ch >= '0' && ch <= '9') {
+            value = std::min(9999, (value < 0 ? 0 : value) * 10 + (ch - '0'));
+        } else if (ch == ';' && count + 1 < MOST_CODES) {
+            params[count++] = value;
+            value = -1;
+        } else {
+            usable = false;  // a private marker, an intermediate, too many
+        }
+    }
+    params[count++] = value;
+    const auto param = [&](size_t i, int fallback) {
+        return i < count && params[i] >= 0 ? params[i] : fallback;
+    };
+    if (usable) {
+        switch (final_byte) {
+            case 'H':
+                if (count > 2) break;
+                op.kind = Kind::position;
+                op.a = param(0, 1);
+                op.b = param(1, 1);
+                if ((count > 0 && params[0] == 0) || (count > 1 && params[1] == 0)) op.a = 0;
+                break;
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+                if (count > 1) break;
+                op.kind = final_byte == 'A'   ? Kind::up
+                          : final_byte == 'B' ? Kind::down
+                          : final_byte == 'C' ? Kind::right
+                                              : Kind::left;
+                op.a = param(0, 1);
+                break;
+            case 'K':
+                if (count == 1 && param(0, 0) == 0) op.kind = Kind::erase_line;
+                break;
+            case 'J':
+                if (count == 1 && params[0] == 2) op.kind = Kind::erase_screen;
+                break;
+            case 'm':
+                op.kind = Kind::attributes;
+                for (size_t i = 0; i < count; ++i) {
+                    const int code = param(i, 0);
+                    if (!models_code(code)) op.kind = Kind::unknown_attributes;
+                    op.codes[i] = code;
+                }
+                op.code_count = count;
+                break;
+            default:
+                break;
+        }
+    }
+    if (op.kind == Kind::other && lasting_control(body, final_byte)) op.kind = Kind::lasting;
+    return op;
+}
+
+std::optional<Op> Parser::feed(uint8_t byte) {
+    feed_again_ = false;
+    if (state_ == State::ground) {
+        if (byte == ESC) {
+            sequence_.assign(1, ESC);
+            state_ = State::escape;
+            return std::nullopt;
+        }
+        if (byte >= 0x20 && byte != 0x7F) {
+            Op op = single(Kind::print, byte);
+            op.a = byte;
+            return op;
+        }
+        return single(control_kind(byte), byte);
+    }
+    if (byte == ESC) {  // a new sequence breaks off the one begun
+        feed_again_ = true;
+        return whole_sequence(Kind::lasting);
+    }
+    sequence_ += static_cast<char>(byte);
+    if (byte < 0x20 || byte >= 0x7F || sequence_.size() > LONGEST_SEQUENCE) {
+        return whole_sequence(Kind::lasting);  // terminals differ on what a control inside does
+    }
+    switch (state_) {
+        case State::escape:
+            if (byte == '[') {
+                state_ = State::csi;
+            } else if (byte <= 0x2F) {
+                state_ = State::intermediate;
+            } else {
+                // Saving and restoring the cursor, a reset, index, keypad
+                // modes, the start of a string: forgotten after; anything
+                // else may last.
+                const bool passing =
+                    std::string_view("78cDEMHNOZ=>\\P]X^_").find(static_cast<char>(byte)) !=
+                    std::string_view::npos;
+                return whole_sequence(passing ? Kind::other : Kind::lasting);
+            }
+            return std::nullopt;
+        case State::intermediate:
+            // ESC ( 0 and the like: character sets, for good.
+            if (byte > 0x2F) return whole_sequence(Kind::lasting);
+            return std::nullopt;
+        case State::csi:
+            if (byte >= 0x40) return control_sequence();
+            return std::nullopt;
+        case State::ground:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vorlan::lean

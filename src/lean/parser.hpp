@@ -1,0 +1,81 @@
+// The parser of the editor's bytes: each printable byte, control byte and
+// escape sequence becomes one step that says what it asks of a terminal
+// (write a character, move, erase, set the pen) with the bytes it came in.
+//
+// It knows the sequences, not the screen: it does not check that a position
+// is on it, and it keeps no picture (of the pen it knows only which SGR
+// codes the picture models). A step the screen model cannot follow is
+// told apart by its kind: `other` for bytes and sequences whose effect is
+// over once they are done, `lasting` for those that may change how a
+// terminal takes later bytes (modes, margins, character sets, a sequence
+// broken off halfway, on which terminals go different ways).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorlan::lean {
+
+inline constexpr size_t MOST_CODES = 16;  // the SGR codes a step holds
+
+enum class Kind {
+    print,
+    carriage_return,
+    line_feed,
+    backspace,
+    bell,
+    form_feed,
+    position,
+    up,
+    down,
+    right,
+    left,
+    erase_line,    // ESC [ K: from the cursor to the end of the row
+    erase_screen,  // ESC [ 2 J
+    attributes,    // SGR with codes that the pen models only
+    unknown_attributes,
+    other,
+    lasting  // may change how the terminal takes later bytes: modes, margins, character sets
+};
+
+struct Op {
+    Kind kind = Kind::other;
+    std::string_view bytes;               // as they came; valid until the next byte is fed
+    int a = 0;                            // print: the byte; position: the row; a move: the count
+    int b = 0;                            // position: the column
+    std::array<int, MOST_CODES> codes{};  // attributes: the SGR codes, an empty one as 0
+    size_t code_count = 0;
+};
+
+class Parser {
+  public:
+    // Takes the editor's next byte; returns the step it completes, if any.
+    std::optional<Op> feed(uint8_t byte);
+
+    // True after a feed in which an ESC broke off the sequence begun: the
+    // step returned is that sequence, and the ESC is still to be fed (it
+    // begins the next one).
+    bool feed_again() const { return feed_again_; }
+
+    // The sequence begun so far, broken off (a key wait: some terminals
+    // take what came so far as it stands); none when no sequence is begun.
+    std::optional<Op> cut();
+
+  private:
+    enum class State { ground, escape, intermediate, csi };
+
+    Op single(Kind kind, uint8_t byte);
+    Op whole_sequence(Kind kind);
+    Op control_sequence();
+
+    State state_ = State::ground;
+    std::string sequence_;  // the escape sequence begun, ESC included
+    char byte_ = 0;         // the byte of a one-byte step
+    bool feed_again_ = false;
+};
+
+}  // namespace vorlan::lean
