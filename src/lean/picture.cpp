@@ -2,6 +2,8 @@
 // record, and what SGR codes do to a pen. Nothing here decides what is sent.
 #include "lean/picture.hpp"
 
+#include <limits>
+
 #include <algorithm>
 
 namespace vorlan::lean {
@@ -41,8 +43,11 @@ bool leaves_unknown(const Pen& from, const Pen& to) {
 
 Pen Unknowns::fresh_pen() {
     Pen p;
-    for (const auto field : FIELDS) p.*field = next_++;
-    if (next_ < FIRST_UNKNOWN) next_ = FIRST_UNKNOWN;  // after 2^31 of them
+    for (const auto field : FIELDS) {
+        // After 2^31 of them the numbers start again, without overflowing.
+        if (next_ == std::numeric_limits<Value>::max()) next_ = FIRST_UNKNOWN;
+        p.*field = next_++;
+    }
     return p;
 }
 
