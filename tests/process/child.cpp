@@ -51,6 +51,11 @@ Pty::~Pty() {
     if (slave >= 0) ::close(slave);
 }
 
+termios Pty::first_modes() {
+    const Pty fresh;
+    return fresh.modes();
+}
+
 termios Pty::modes() const {
     termios t{};
     ::tcgetattr(master, &t);

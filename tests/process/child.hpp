@@ -24,7 +24,11 @@ struct Pty {
     Pty& operator=(const Pty&) = delete;
 
     termios modes() const;  // the slave's modes, read through the master
-    void close_master();    // the far end hangs up
+    // The modes every new pty starts with: what a child's terminal had before
+    // the child could change them (reading its own pty after the start races
+    // with the child).
+    static termios first_modes();
+    void close_master();  // the far end hangs up
 
     int master = -1;
     int slave = -1;

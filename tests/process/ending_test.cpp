@@ -32,7 +32,7 @@ TEST(Ending, HangUpSignalsEndWithCode2AndRestoreTheTerminal) {
         for (int sig : {SIGHUP, SIGTERM}) {
             const std::string what = std::string("rate ") + rate + ", " + strsignal(sig);
             Child child(run(rate));
-            const termios before = child.terminal().modes();
+            const termios before = Pty::first_modes();
             ASSERT_TRUE(child.wait_for(PROMPT)) << what;
             child.type("x");
             ASSERT_TRUE(child.wait_for(STATUS)) << what;
@@ -87,7 +87,7 @@ TEST(Ending, FatalSignalRestoresTheTerminalFirst) {
         ChildSpec setup = run("0");
         setup.rows = 30;  // so that there is a scrolling region to reset as well
         Child child(setup);
-        const termios before = child.terminal().modes();
+        const termios before = Pty::first_modes();
         ASSERT_TRUE(child.wait_for(PROMPT));
         child.type("x");
         ASSERT_TRUE(child.wait_for(STATUS));

@@ -57,7 +57,7 @@ void start_editing(Child& child) {
 
 TEST(LocalConsole, XtermKeysEditTheMessageAndTheModesComeBack) {
     Child child(local());
-    const termios before = child.terminal().modes();
+    const termios before = Pty::first_modes();
     ASSERT_TRUE(child.wait_for(PROMPT)) << child.output();
     expect_raw(child.terminal().modes());
     child.type("x");

@@ -52,7 +52,7 @@ TEST(RemoteLine, StdioTtyIsRawWhileTheCallLastsAndGetsItsModesBack) {
     ChildSpec setup;
     setup.args = {"1", "2400", "10", "300"};
     Child child(setup);
-    const termios before = child.terminal().modes();
+    const termios before = Pty::first_modes();
     ASSERT_TRUE(child.wait_for(PROMPT)) << child.output();
     EXPECT_EQ(child.output().rfind(STREAM_START, 0), 0u) << child.output();
     expect_raw_line(child.terminal().modes(), B2400);
