@@ -34,12 +34,12 @@ CommandResult run(Session& s) {
 }
 
 CommandResult page_down(Session& s) {
-    scroll_down(s.ws, WINDOW_SPAN);
+    scroll_down(s.ws, s.ws.window_span());
     return KEEP_EDITING;
 }
 
 CommandResult page_up(Session& s) {
-    scroll_up(s.ws, WINDOW_SPAN);
+    scroll_up(s.ws, s.ws.window_span());
     return KEEP_EDITING;
 }
 

@@ -31,19 +31,19 @@ void put_cursor_back(Workspace& ws) {
 void apply_window_rule(Workspace& ws) {
     EditorState& e = ws.editor;
     const int16_t last = static_cast<int16_t>(ws.line_count() - 1);
-    const int16_t bottom = static_cast<int16_t>(e.window_top + WINDOW_SPAN);
+    const int16_t bottom = static_cast<int16_t>(e.window_top + ws.window_span());
     e.window_bottom = bottom < last ? bottom : last;
 }
 
 void redraw_from(Workspace& ws, int16_t r) {
     Terminal& t = ws.term;
     const int16_t top = ws.editor.window_top;
-    for (; r <= WINDOW_SPAN && top + r < ws.line_count(); ++r) {
+    for (; r <= ws.window_span() && top + r < ws.line_count(); ++r) {
         t.goto_xy(1, static_cast<int16_t>(r + 2));
         t.put_text(ws.line(static_cast<int16_t>(top + r)).text);
         t.put_string(ERASE_TO_END);
     }
-    for (; r <= WINDOW_SPAN; ++r) {
+    for (; r <= ws.window_span(); ++r) {
         t.goto_xy(1, static_cast<int16_t>(r + 2));
         t.put_string(ERASE_TO_END);
     }
@@ -74,7 +74,7 @@ void EditorScreen::repaint() {
 void center_on_line(Workspace& ws, int16_t n) {
     EditorState& e = ws.editor;
     e.current_line = n;
-    e.window_top = static_cast<int16_t>(n - WINDOW_SPAN / 2);
+    e.window_top = static_cast<int16_t>(n - ws.window_span() / 2);
     if (e.window_top < 0) e.window_top = 0;
     apply_window_rule(ws);
     redraw_window(ws);
@@ -90,7 +90,7 @@ void scroll_down(Workspace& ws, int16_t count) {
     if (e.current_line > e.window_bottom) e.current_line = e.window_bottom;
     if (count == 1) {
         Terminal& t = ws.term;
-        t.goto_xy(1, WINDOW_SPAN + 2);
+        t.goto_xy(1, ws.window_span() + 2);
         t.put_char('\n');
         t.put_text(ws.line(e.window_bottom).text);
         put_cursor_back(ws);
@@ -181,7 +181,7 @@ void end_of_message(Workspace& ws) {
     EditorState& e = ws.editor;
     if (e.window_bottom == ws.line_count() - 1) return;
     e.window_bottom = static_cast<int16_t>(ws.line_count() - 1);
-    e.window_top = static_cast<int16_t>(e.window_bottom - WINDOW_SPAN);
+    e.window_top = static_cast<int16_t>(e.window_bottom - ws.window_span());
     if (e.window_top < 0) e.window_top = 0;
     e.current_line = static_cast<int16_t>(e.window_bottom - 1);
     redraw_window(ws);

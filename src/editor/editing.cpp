@@ -27,12 +27,12 @@ void follow_cursor(Workspace& ws) {
     EditorState& e = ws.editor;
     const int16_t count = ws.line_count();
     if (e.current_line >= count) e.current_line = static_cast<int16_t>(count - 1);
-    e.window_bottom = static_cast<int16_t>(e.window_top + WINDOW_SPAN);
+    e.window_bottom = static_cast<int16_t>(e.window_top + ws.window_span());
     if (e.window_bottom >= count) {
         e.window_bottom = static_cast<int16_t>(count - 1);
     } else if (e.window_bottom < e.current_line) {
         e.window_bottom = e.current_line;
-        e.window_top = static_cast<int16_t>(e.window_bottom - WINDOW_SPAN);
+        e.window_top = static_cast<int16_t>(e.window_bottom - ws.window_span());
         if (e.window_top < 0) e.window_top = 0;
     }
 }
@@ -42,7 +42,7 @@ void follow_cursor(Workspace& ws) {
 // scroll, or nullptr to leave it as it is.
 void scroll_in_last_line(Workspace& ws, const char* previous) {
     Terminal& t = ws.term;
-    t.goto_xy(1, WINDOW_SPAN + 2);
+    t.goto_xy(1, ws.window_span() + 2);
     if (previous != nullptr) {
         t.put_text(previous);
         t.put_string(ERASE_TO_END);

@@ -6,7 +6,7 @@
 // Rules, after every operation once start-up has added the first line:
 //   1. 1 <= line_count <= MAX_LINES
 //   2. 0 <= window_top <= current_line <= window_bottom <= line_count - 1
-//   3. window_bottom = min(window_top + WINDOW_SPAN, line_count - 1)
+//   3. window_bottom = min(window_top + window_span(), line_count - 1)
 //   4. 0 <= current_column <= 79
 //   5. every line's length is the length of its text, at most 79
 #pragma once
@@ -22,7 +22,6 @@
 namespace vorlan {
 
 constexpr int16_t MAX_LINES = 374;
-constexpr int16_t WINDOW_SPAN = 23;  // the window shows WINDOW_SPAN + 1 lines
 constexpr int16_t WRAP_COLUMN = 75;
 constexpr int16_t LINE_CAPACITY = 79;
 
@@ -59,6 +58,8 @@ struct Workspace {
     LineTable table;
     EditorState editor;
 
+    // The window shows window_span() + 1 lines: rows 2 to the screen's last.
+    int16_t window_span() const { return static_cast<int16_t>(term.rows() - 2); }
     MessageLine& line(int16_t index) { return *table.lines[index]; }
     MessageLine& current() { return *table.lines[editor.current_line]; }
     int16_t line_count() const { return table.line_count; }
@@ -72,8 +73,9 @@ inline const char* check_message_rules(const Workspace& ws) {
     if (!(0 <= e.window_top && e.window_top <= e.current_line &&
           e.current_line <= e.window_bottom && e.window_bottom <= t.line_count - 1))
         return "2: cursor line outside the window";
-    const int bottom = e.window_top + WINDOW_SPAN < t.line_count - 1 ? e.window_top + WINDOW_SPAN
-                                                                     : t.line_count - 1;
+    const int span = ws.window_span();
+    const int bottom =
+        e.window_top + span < t.line_count - 1 ? e.window_top + span : t.line_count - 1;
     if (e.window_bottom != bottom) return "3: window_bottom off the window rule";
     if (e.current_column < 0 || e.current_column > 79) return "4: column out of range";
     for (int16_t i = 0; i < t.line_count; ++i) {

@@ -54,9 +54,9 @@ void put_cursor_on_quote(Workspace& ws, const QuoteView& v) {
 }
 
 // quote_bottom follows quote_top: a window's worth, or up to the last line.
-void apply_quote_window_rule(Quotes& q) {
+void apply_quote_window_rule(const Workspace& ws, Quotes& q) {
     QuoteView& v = q.view;
-    v.quote_bottom = static_cast<int16_t>(v.quote_top + WINDOW_SPAN);
+    v.quote_bottom = static_cast<int16_t>(v.quote_top + ws.window_span());
     if (v.quote_bottom > q.buffer.quote_count - 1) {
         v.quote_bottom = static_cast<int16_t>(q.buffer.quote_count - 1);
     }
@@ -67,7 +67,7 @@ void move_page(Workspace& ws, Quotes& q, int16_t new_top) {
     QuoteView& v = q.view;
     const int16_t offset = static_cast<int16_t>(v.quote_cursor - v.quote_top);
     v.quote_top = new_top;
-    apply_quote_window_rule(q);
+    apply_quote_window_rule(ws, q);
     v.quote_cursor = static_cast<int16_t>(v.quote_top + offset);
     if (v.quote_cursor > v.quote_bottom) v.quote_cursor = v.quote_bottom;
     draw_quotes(ws, q);
@@ -107,7 +107,7 @@ void draw_quotes(Workspace& ws, Quotes& q) {
     Terminal& t = ws.term;
     const QuoteView& v = q.view;
     int16_t i = 0;
-    for (; i <= WINDOW_SPAN; ++i) {
+    for (; i <= ws.window_span(); ++i) {
         const int16_t k = static_cast<int16_t>(v.quote_top + i);
         if (k > v.quote_bottom) break;
         const int16_t row = static_cast<int16_t>(i + 2);
@@ -122,7 +122,7 @@ void draw_quotes(Workspace& ws, Quotes& q) {
         }
         if (t.state.foreground != FOREGROUND_CYAN) t.set_attribute(COLOUR_CYAN);
     }
-    for (; i <= WINDOW_SPAN; ++i) {
+    for (; i <= ws.window_span(); ++i) {
         t.goto_xy(1, static_cast<int16_t>(i + 2));
         t.put_string(ERASE_TO_END);
     }
@@ -137,7 +137,7 @@ void quote_up(Workspace& ws, Quotes& q) {
     --v.quote_cursor;
     if (v.quote_cursor < v.quote_top) {
         --v.quote_top;
-        apply_quote_window_rule(q);
+        apply_quote_window_rule(ws, q);
         draw_quotes(ws, q);
     } else {
         put_cursor_on_quote(ws, v);
@@ -150,11 +150,11 @@ void quote_down(Workspace& ws, Quotes& q) {
     ++v.quote_cursor;
     if (v.quote_cursor > v.quote_bottom) {
         ++v.quote_top;
-        apply_quote_window_rule(q);
+        apply_quote_window_rule(ws, q);
         // One line feed at the bottom row scrolls the whole screen, row 1
         // included; the new line comes in plain, without its mark.
         Terminal& t = ws.term;
-        t.goto_xy(1, WINDOW_SPAN + 2);
+        t.goto_xy(1, ws.window_span() + 2);
         t.put_char('\n');
         t.put_text(q.buffer.lines[v.quote_bottom]);
         t.put_string(ERASE_TO_END);
@@ -166,7 +166,7 @@ void quote_down(Workspace& ws, Quotes& q) {
 void quote_page_up(Workspace& ws, Quotes& q) {
     const QuoteView& v = q.view;
     if (v.quote_top == 0) return;
-    int16_t top = static_cast<int16_t>(v.quote_top - WINDOW_SPAN);
+    int16_t top = static_cast<int16_t>(v.quote_top - ws.window_span());
     if (top < 0) top = 0;
     move_page(ws, q, top);
 }
@@ -275,7 +275,7 @@ void quote_window(Workspace& ws, Quotes& q) {
     show_notice(ws, "Press CTRL-K ? for Help. Press a key ...");
     q.view = QuoteView{};
     q.marks.marked_count = 0;
-    apply_quote_window_rule(q);
+    apply_quote_window_rule(ws, q);
     draw_quotes(ws, q);
     QuoteScreen screen(ws, q);
     for (;;) {

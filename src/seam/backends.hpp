@@ -32,6 +32,15 @@ class Line {
     // After open() failed: what was wrong, in one line for the sysop (the
     // setting, its value and the reason); empty when there is nothing to say.
     virtual std::string why_not() const { return {}; }
+    // The caller's screen height as far as the line learns it (the telnet
+    // client's window size report, the tty's window size); 0: not known.
+    virtual int caller_rows() { return 0; }
+    // The height the program draws for from now on.
+    virtual void screen_rows(int rows) { (void)rows; }
+    // True when a key option sends the keys the editor knows only from the
+    // local keyboard (Home, End...) as a NUL and the PC scan code; a NUL of
+    // the caller's own never arrives then.
+    virtual bool key_pairs() const { return false; }
 };
 
 // The sysop's keyboard and screen. Key words are BIOS words: AH scan code,
@@ -46,6 +55,10 @@ class Console {
     // True once when the screen the program drew may be gone (the process
     // was stopped and went on): the next key wait repaints it.
     virtual bool screen_lost() { return false; }
+    // The terminal's height (local mode); 0: not known.
+    virtual int terminal_rows() { return 0; }
+    // The height the program draws for from now on.
+    virtual void screen_rows(int rows) { (void)rows; }
 };
 
 // Sleep between key-wait passes. Returns when the line or the console may
@@ -94,6 +107,17 @@ class Diagnostics {
     virtual void write(const char* text) = 0;
 };
 
+// What the sysop or the host's wrapper set for the program, read once at
+// start-up.
+struct Settings {
+    int rows = 0;  // VORLAN_ROWS: the caller's screen height; 0 not set
+
+    static const Settings& none() {
+        static const Settings nothing_set;
+        return nothing_set;
+    }
+};
+
 // What the emulated driver and the files subsystem are handed.
 struct Backends {
     Line& line;
@@ -103,6 +127,7 @@ struct Backends {
     FileSystem& files;
     Exit& exit;
     Diagnostics& diagnostics;
+    const Settings& settings = Settings::none();
 };
 
 }  // namespace vorlan::seam

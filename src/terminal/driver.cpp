@@ -230,9 +230,34 @@ void Terminal::check_local_abort() {
     if (local_read_key() == KEY_ALT_K) end_process(2);
 }
 
+int16_t Terminal::told_rows() {
+    int rows = backends_.settings.rows;
+    if (rows <= 0) {
+        rows = settings.remote ? backends_.line.caller_rows() : backends_.console.terminal_rows();
+    }
+    if (rows <= 0) return SCREEN_ROWS;
+    if (rows < MIN_SCREEN_ROWS) return MIN_SCREEN_ROWS;
+    if (rows > MAX_SCREEN_ROWS) return MAX_SCREEN_ROWS;
+    return static_cast<int16_t>(rows);
+}
+
+void Terminal::follow_screen_size() {
+    const int16_t rows = told_rows();
+    if (rows == rows_ && rows_told_) return;
+    const bool changed = rows != rows_;
+    rows_ = rows;
+    rows_told_ = true;
+    backends_.line.screen_rows(rows_);
+    backends_.console.screen_rows(rows_);
+    if (!changed) return;
+    if (state.row > rows_) state.row = rows_;
+    if (screen_owner_ != nullptr) screen_owner_->repaint();
+}
+
 KeyCode Terminal::get_key() {
     const int32_t entry = clock_now();
     for (;;) {
+        follow_screen_size();
         if (backends_.console.screen_lost() && screen_owner_ != nullptr) screen_owner_->repaint();
         if (key_ready()) break;
         if (settings.remote && local_key_waiting()) {

@@ -62,8 +62,7 @@ void Terminal::send_sequence(const char* final_byte, int a, int b) {
 }
 
 void Terminal::goto_xy(int16_t column, int16_t row) {
-    if (state.column < 1 || state.column > SCREEN_COLUMNS || state.row < 1 ||
-        state.row > SCREEN_ROWS)
+    if (state.column < 1 || state.column > SCREEN_COLUMNS || state.row < 1 || state.row > rows_)
         return;
     state.column = column;
     state.row = row;
@@ -77,7 +76,7 @@ void Terminal::cursor_up(int16_t n) {
 
 void Terminal::cursor_down(int16_t n) {
     send_sequence("B", n);
-    if (state.row < SCREEN_ROWS) ++state.row;
+    if (state.row < rows_) ++state.row;
 }
 
 void Terminal::cursor_forward(int16_t n) {
@@ -134,7 +133,7 @@ void Terminal::clear_for_repaint() {
 }
 
 void Terminal::erase_all_rows() {
-    for (int16_t row = 1; row <= SCREEN_ROWS; ++row) {
+    for (int16_t row = 1; row <= rows_; ++row) {
         goto_xy(1, row);
         put_string("\x1b[K");
     }

@@ -18,7 +18,11 @@ using KeyCode = uint16_t;
 constexpr KeyCode KEY_ALT_K = 293;
 constexpr uint8_t CONTROL_STAND_IN = 0xFE;  // the small square of code page 437
 constexpr int SCREEN_COLUMNS = 80;
-constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_ROWS = 25;  // the caller's screen when nothing tells its height
+// Heights taken from a setting, the line or the console are kept in this
+// range: a report of 3 or 3,000 rows is a fault, not a screen.
+constexpr int MIN_SCREEN_ROWS = 16;
+constexpr int MAX_SCREEN_ROWS = 200;
 
 // What the command line says of the call, filled once at start-up. (The
 // sysop's password and access belong to the files that they open:
@@ -83,6 +87,9 @@ class Terminal {
     void port_set_rate(uint8_t port, uint16_t rate);
     uint16_t port_carrier(uint8_t port);
 
+    // The caller's screen height: rows 1 to rows() are drawn.
+    int16_t rows() const { return rows_; }
+
     // Timed key input.
     KeyCode get_key();
     // The rest of an ANSI cursor sequence after an ESC: 5, 24, 4, 19, 27 or 0.
@@ -129,9 +136,15 @@ class Terminal {
     uint16_t local_key_waiting();
     int key_ready();
     void check_local_abort();
+    // The height as the setting, the line or the console tell it now.
+    int16_t told_rows();
+    // Takes a new height; the screen's owner draws the screen again for it.
+    void follow_screen_size();
     void send_sequence(const char* format, int a, int b = -1);
 
     seam::Backends& backends_;
+    int16_t rows_ = SCREEN_ROWS;           // the caller's screen height
+    bool rows_told_ = false;               // the line and the console know the height
     ScreenOwner* screen_owner_ = nullptr;  // nullptr: nothing to repaint yet
     char ansi_buffer_[80] = {};            // each parameterised sequence is built here
 };

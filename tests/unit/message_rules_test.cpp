@@ -110,7 +110,7 @@ std::string trimmed(std::string s) {
     const std::string indicator = e.insert_mode ? "Insert : On" : "Insert : Off";
     if (screen.row(1) != indicator)
         return ::testing::AssertionFailure() << "row 1: " << screen.row(1);
-    for (int r = 0; r <= WINDOW_SPAN; ++r) {
+    for (int r = 0; r <= f.ws.window_span(); ++r) {
         const int index = e.window_top + r;
         const std::string expected =
             index < f.ws.line_count() ? trimmed(f.text(static_cast<int16_t>(index))) : "";
