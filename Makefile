@@ -66,35 +66,16 @@ clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
 
 # make install [PREFIX=/usr/local] [DESTDIR=]: the program, its manual page,
-# the sample help files, and the host wrappers with their recipes. The
-# wrappers are told where the program and the help files were installed.
-# Builds the program first only when the build is missing or out of date.
-BINDIR  ?= $(PREFIX)/bin
-MANDIR  ?= $(PREFIX)/share/man/man1
-DATADIR ?= $(PREFIX)/share/vorlan
-HOST_WRAPPERS = vorlan-synchronet vorlan-wwiv vorlan-mystic vorlan-magicka
-
+# the sample help files, and the host wrappers with their recipes, as the
+# build's install rules (cmake/install.cmake) place them; the wrappers are
+# told where the program and the help files were installed. Builds the
+# program first only when the build is missing or out of date. make
+# uninstall removes what the last make install of the build put in place.
 .PHONY: install uninstall
 
 install:
 	@if [ -f $(BUILD)/build.ninja ]; then cmake --build $(BUILD) --target vorlan; else $(MAKE) build; fi
-	install -d "$(DESTDIR)$(BINDIR)" "$(DESTDIR)$(MANDIR)" "$(DESTDIR)$(DATADIR)/hosts"
-	install -m 755 $(BUILD)/vorlan "$(DESTDIR)$(BINDIR)/vorlan"
-	sed 's|/usr/local/share/vorlan|$(DATADIR)|g' man/vorlan.1 >"$(DESTDIR)$(MANDIR)/vorlan.1"
-	chmod 644 "$(DESTDIR)$(MANDIR)/vorlan.1"
-	install -m 644 help/VORLHELP.TXT help/QVORLHLP.TXT "$(DESTDIR)$(DATADIR)/"
-	sed -e 's|^VORLAN_BIN_DEFAULT=.*|VORLAN_BIN_DEFAULT=$(BINDIR)/vorlan|' \
-	    -e 's|^VORLAN_DIR_DEFAULT=.*|VORLAN_DIR_DEFAULT=$(DATADIR)|' \
-	    contrib/hosts/vorlan-door.sh >"$(DESTDIR)$(DATADIR)/hosts/vorlan-door.sh"
-	for w in $(HOST_WRAPPERS); do \
-	    sed 's|/usr/local/share/vorlan|$(DATADIR)|g' contrib/hosts/$$w >"$(DESTDIR)$(DATADIR)/hosts/$$w" && \
-	    chmod 755 "$(DESTDIR)$(DATADIR)/hosts/$$w" || exit 1; \
-	done
-	sed 's|/usr/local/share/vorlan|$(DATADIR)|g' contrib/hosts/README.md >"$(DESTDIR)$(DATADIR)/hosts/README.md"
-	chmod 644 "$(DESTDIR)$(DATADIR)/hosts/vorlan-door.sh" "$(DESTDIR)$(DATADIR)/hosts/README.md"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
-	rm -f "$(DESTDIR)$(BINDIR)/vorlan" "$(DESTDIR)$(MANDIR)/vorlan.1"
-	rm -f "$(DESTDIR)$(DATADIR)/VORLHELP.TXT" "$(DESTDIR)$(DATADIR)/QVORLHLP.TXT"
-	for f in vorlan-door.sh README.md $(HOST_WRAPPERS); do rm -f "$(DESTDIR)$(DATADIR)/hosts/$$f"; done
-	-rmdir "$(DESTDIR)$(DATADIR)/hosts" "$(DESTDIR)$(DATADIR)"
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
