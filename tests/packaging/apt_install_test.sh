@@ -9,11 +9,6 @@
 #   apt_install_test.sh PACKAGE.deb
 set -u
 deb=${1:?usage: apt_install_test.sh PACKAGE.deb}
-failures=0
-fail() {
-    failures=$((failures + 1))
-    echo "FAIL $1"
-}
 refuse() {
     echo "FAIL cannot run: $1"
     exit 1
@@ -31,7 +26,8 @@ case $status in
     *) refuse "a vorlan package is already on this machine ($status): not this test's to remove" ;;
 esac
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-apt.XXXXXX") || exit 1
+check_name=apt
+. "$(dirname "$0")/../support/checks.sh"
 ours=no
 cleanup() {
     if [ "$ours" = yes ]; then
@@ -101,5 +97,4 @@ while read -r p; do
 done <"$work/listed"
 ls /var/lib/dpkg/info/vorlan.* 2>/dev/null && fail "dpkg's records of the package were left"
 
-[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
-echo "ok   apt install, run, remove: $(basename "$deb")"
+finish "apt install, run, remove: $(basename "$deb")"

@@ -12,13 +12,8 @@ src=${2:?}
 version=${3:?}
 arch=${4:?}
 shift 4
-work=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-deb-contents.XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    failures=$((failures + 1))
-    echo "FAIL $1"
-}
+check_name=deb-contents
+. "$(dirname "$0")/../support/checks.sh"
 
 [ -f "$deb" ] || { echo "FAIL no package $deb"; exit 1; }
 for tool in dpkg-deb readelf lintian; do
@@ -109,5 +104,4 @@ status=$?
 lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || fail "lintian reports errors"
 grep -v 'root privileges' "$work/lintian"
 
-[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
-echo "ok   package $(basename "$deb")"
+finish "package $(basename "$deb")"
