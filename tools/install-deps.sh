@@ -17,7 +17,8 @@ for p in $PACKAGES; do
 done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
-    echo "missing Debian packages:$missing (install them as root: apt-get install$missing)" >&2
+    echo "missing Debian packages:$missing (install them as root: dpkg --add-architecture for" \
+        "each of $FOREIGN, apt-get update, apt-get install$missing)" >&2
     exit 1
 fi
 echo "installing:$missing"

@@ -4,13 +4,13 @@
 # and its architecture Debian's name for the target: the cross toolchain
 # files set VORLAN_DEB_ARCH, a native build asks dpkg. Only a statically
 # linked program without sanitizers is packaged.
-if(TARGET vorlan AND VORLAN_STATIC AND NOT VORLAN_SANITIZE)
-  if(NOT VORLAN_DEB_ARCH)
-    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE VORLAN_DEB_ARCH
-                    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE no_dpkg)
-    if(no_dpkg)
-      set(VORLAN_DEB_ARCH "")
-    endif()
+if(NOT TARGET vorlan OR NOT VORLAN_STATIC OR VORLAN_SANITIZE)
+  set(VORLAN_DEB_ARCH "")
+elseif(NOT VORLAN_DEB_ARCH)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE VORLAN_DEB_ARCH
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE no_dpkg)
+  if(no_dpkg)
+    set(VORLAN_DEB_ARCH "")
   endif()
 endif()
 if(VORLAN_DEB_ARCH)

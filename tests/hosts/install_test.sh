@@ -49,7 +49,7 @@ status=$?
 grep -q 'VORLAN v2.00' "$work/out" || fail "installed program did not start: $(cat "$work/out")"
 [ -e "$work/node1/msgtmp" ] && fail "the abandoned exchange file was left"
 
-make -s -C "$src" uninstall PREFIX="$prefix" >"$work/log" 2>&1 || fail "make uninstall"
+make -s -C "$src" uninstall BUILD="$build" >"$work/log" 2>&1 || fail "make uninstall"
 left=$(find "$prefix" -type f)
 [ -z "$left" ] || fail "left after uninstall: $left"
 
