@@ -7,14 +7,25 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
 BENCH_BUILD ?= build-bench
+DEB_DIR     ?= build-deb
+
+# The small boards' builds, by Debian's name: build-arm64, build-armhf,
+# each with its toolchain file in cmake/toolchains.
+FOREIGN       = arm64 armhf
+TRIPLET_arm64 = aarch64-linux-gnu
+TRIPLET_armhf = arm-linux-gnueabihf
 
 .PHONY: bench all deps build run test test-release test-asan fuzz-build test-fuzz fuzz format format-check clean help
+.PHONY: deb test-foreign $(FOREIGN:%=configure-%) $(FOREIGN:%=test-%)
 
 all: build
 
 help:
 	@echo "make run    build and start the editor locally in build/demo"
-	@echo "make test   build and run every test, also under ASan and UBSan"
+	@echo "make test   build and run every test, also under ASan and UBSan, and for arm64 and armhf"
+	@echo "make deb    build the Debian packages for amd64, arm64 and armhf in $(DEB_DIR)"
+	@echo "make test-foreign  the arm64 and armhf builds' tests under qemu-user"
+	@echo "make bench  every benchmark's figures, the arm64 and armhf builds' under qemu-user"
 	@echo "make fuzz   run every fuzzer for SECONDS seconds (default 60)"
 	@echo "make format reformat the sources with clang-format"
 	@echo "make format-check  fail when a source file is not formatted (make test runs it)"
@@ -23,7 +34,7 @@ deps:
 	@./tools/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_DEB_DIR=$(abspath $(DEB_DIR)) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -55,7 +66,27 @@ fuzz: fuzz-build
 	@ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure -j $(JOBS)
 	@cmake -S . -B $(FUZZ_BUILD) -DVORLAN_FUZZ_SECONDS=5 >/dev/null
 
-test: format-check test-release test-asan test-fuzz
+# Cross builds for the boards: the program, its unit tests run under
+# qemu-user, the editing session of the native build's test program run on
+# the board's program under qemu, and the board's package.
+$(FOREIGN:%=configure-%): configure-%: deps
+	@cmake -S . -B build-$* -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(TRIPLET_$*).cmake \
+	    -DVORLAN_SESSION_TEST=$(abspath $(BUILD))/tests/foreign/vorlan_session_tests \
+	    -DVORLAN_DEB_DIR=$(abspath $(DEB_DIR)) >/dev/null
+
+$(FOREIGN:%=test-%): test-%: build configure-%
+	@cmake --build build-$* -j $(JOBS)
+	@ctest --test-dir build-$* --output-on-failure -j $(JOBS)
+
+test-foreign: $(FOREIGN:%=test-%)
+
+test: format-check test-release test-asan test-fuzz test-foreign
+
+# The Debian packages, vorlan_VERSION_ARCH.deb in DEB_DIR (packaging/deb).
+deb: build $(FOREIGN:%=configure-%)
+	@cmake --build $(BUILD) --target deb
+	@for arch in $(FOREIGN); do cmake --build build-$$arch --target deb || exit 1; done
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')
@@ -63,45 +94,31 @@ format:
 format-check: deps
 	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.hpp') && echo "every source file is formatted"
 
-# Release build, then every benchmark's figures.
+# Release builds, then every benchmark's figures; the boards' programs
+# are measured under qemu-user.
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLAN_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@bench/run.sh $(BENCH_BUILD)
+	@$(foreach arch,$(FOREIGN),cmake -S . -B $(BENCH_BUILD)-$(arch) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DVORLAN_TESTS=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(TRIPLET_$(arch)).cmake >/dev/null && \
+	    cmake --build $(BENCH_BUILD)-$(arch) -j $(JOBS) --target vorlan >/dev/null &&) true
+	@bench/run.sh $(BENCH_BUILD) $(FOREIGN:%=$(BENCH_BUILD)-%)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_DIR) \
+	    $(FOREIGN:%=build-%) $(FOREIGN:%=$(BENCH_BUILD)-%)
 
 # make install [PREFIX=/usr/local] [DESTDIR=]: the program, its manual page,
-# the sample help files, and the host wrappers with their recipes. The
-# wrappers are told where the program and the help files were installed.
-# Builds the program first only when the build is missing or out of date.
-BINDIR  ?= $(PREFIX)/bin
-MANDIR  ?= $(PREFIX)/share/man/man1
-DATADIR ?= $(PREFIX)/share/vorlan
-HOST_WRAPPERS = vorlan-synchronet vorlan-wwiv vorlan-mystic vorlan-magicka
-
+# the sample help files, and the host wrappers with their recipes, as the
+# build's install rules (cmake/install.cmake) place them; the wrappers are
+# told where the program and the help files were installed. Builds the
+# program first only when the build is missing or out of date. make
+# uninstall removes what the last make install of the build put in place.
 .PHONY: install uninstall
 
 install:
 	@if [ -f $(BUILD)/build.ninja ]; then cmake --build $(BUILD) --target vorlan; else $(MAKE) build; fi
-	install -d "$(DESTDIR)$(BINDIR)" "$(DESTDIR)$(MANDIR)" "$(DESTDIR)$(DATADIR)/hosts"
-	install -m 755 $(BUILD)/vorlan "$(DESTDIR)$(BINDIR)/vorlan"
-	sed 's|/usr/local/share/vorlan|$(DATADIR)|g' $(BUILD)/vorlan.1 >"$(DESTDIR)$(MANDIR)/vorlan.1"
-	chmod 644 "$(DESTDIR)$(MANDIR)/vorlan.1"
-	install -m 644 help/VORLHELP.TXT help/QVORLHLP.TXT "$(DESTDIR)$(DATADIR)/"
-	sed -e 's|^VORLAN_BIN_DEFAULT=.*|VORLAN_BIN_DEFAULT=$(BINDIR)/vorlan|' \
-	    -e 's|^VORLAN_DIR_DEFAULT=.*|VORLAN_DIR_DEFAULT=$(DATADIR)|' \
-	    contrib/hosts/vorlan-door.sh >"$(DESTDIR)$(DATADIR)/hosts/vorlan-door.sh"
-	for w in $(HOST_WRAPPERS); do \
-	    sed 's|/usr/local/share/vorlan|$(DATADIR)|g' contrib/hosts/$$w >"$(DESTDIR)$(DATADIR)/hosts/$$w" && \
-	    chmod 755 "$(DESTDIR)$(DATADIR)/hosts/$$w" || exit 1; \
-	done
-	sed 's|/usr/local/share/vorlan|$(DATADIR)|g' contrib/hosts/README.md >"$(DESTDIR)$(DATADIR)/hosts/README.md"
-	chmod 644 "$(DESTDIR)$(DATADIR)/hosts/vorlan-door.sh" "$(DESTDIR)$(DATADIR)/hosts/README.md"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
-	rm -f "$(DESTDIR)$(BINDIR)/vorlan" "$(DESTDIR)$(MANDIR)/vorlan.1"
-	rm -f "$(DESTDIR)$(DATADIR)/VORLHELP.TXT" "$(DESTDIR)$(DATADIR)/QVORLHLP.TXT"
-	for f in vorlan-door.sh README.md $(HOST_WRAPPERS); do rm -f "$(DESTDIR)$(DATADIR)/hosts/$$f"; done
-	-rmdir "$(DESTDIR)$(DATADIR)/hosts" "$(DESTDIR)$(DATADIR)"
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(BUILD)/install_manifest.txt" -P cmake/uninstall.cmake

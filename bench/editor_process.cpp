@@ -217,6 +217,21 @@ Memory EditorProcess::memory() const {
     return Memory{field_value(rollup, "Rss"), field_value(rollup, "Pss")};
 }
 
+long EditorProcess::rss_kib_within(uint64_t from, uint64_t to) const {
+    std::istringstream smaps(slurp("/proc/" + std::to_string(pid_) + "/smaps"));
+    long kib = 0;
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &start, &end) == 2) {
+            inside = start >= from && end <= to;
+        } else if (inside && line.rfind("Rss:", 0) == 0) {
+            kib += std::strtol(line.c_str() + 4, nullptr, 10);
+        }
+    }
+    return kib;
+}
+
 bool EditorProcess::sleeping_in_poll() const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
     long number = -1;

@@ -73,6 +73,9 @@ class EditorProcess {
     long wakeups() const;                      // voluntary and involuntary context switches
     long status_kib(const char* field) const;  // e.g. "VmHWM"; -1 when absent
     Memory memory() const;
+    // Resident KiB of the mappings that lie within [from, to): for a program
+    // run under qemu, its own address space without qemu's.
+    long rss_kib_within(uint64_t from, uint64_t to) const;
     bool sleeping_in_poll() const;
     // Output has not grown for quiet_ms and the process sleeps in poll().
     bool settle(int quiet_ms, int timeout_ms);

@@ -4,10 +4,18 @@
 // session on the fakes), 200 editors at once, and a slow caller. Prints
 // figures with the targets beside them; it never passes or fails on a time.
 //
-// Usage: process_bench PATH-TO-VORLAN [SECTION...]   (all sections by default)
+// A foreign build (arm64, armhf) runs under qemu-user, given with its
+// options after --qemu. Times there are the emulator's, so only the
+// instruction counts and the program's own memory are measured, in the
+// same sessions as the native figures.
+//
+// Usage: process_bench [--qemu "QEMU OPTIONS"] PATH-TO-VORLAN [SECTION...]
+//        (all sections by default; instructions and memory under qemu)
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +23,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor_process.hpp"
@@ -34,11 +45,18 @@ constexpr const char* PROMPT = "Press any key ...";
 constexpr const char* STATUS = "Insert : On";
 constexpr int WAIT_MS = 30000;  // for anything that should take well under a second
 
-// What every run needs: the program under measurement.
+// What every run needs: the program under measurement, and qemu with its
+// options when the program is foreign.
 struct Bench {
-    std::string vorlan;  // absolute path: the runs happen in scratch directories
-    std::vector<std::string> program(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{vorlan};
+    std::string vorlan;             // absolute path: the runs happen in scratch directories
+    std::vector<std::string> qemu;  // empty: the program runs here
+    bool emulated() const { return !qemu.empty(); }
+    // The command line; qemu_options go between qemu's own and the program.
+    std::vector<std::string> program(const std::vector<std::string>& args,
+                                     const std::vector<std::string>& qemu_options = {}) const {
+        std::vector<std::string> argv = qemu;
+        if (emulated()) argv.insert(argv.end(), qemu_options.begin(), qemu_options.end());
+        argv.push_back(vorlan);
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
     }
@@ -203,17 +221,68 @@ std::string valgrind_path() {
     return "";
 }
 
-// Instructions of a run under callgrind with the keys typed one at a
-// time, each after the editor has answered the one before; -1 on failure.
+// Under qemu, one instruction per translation block and every block's
+// execution logged (-singlestep -d exec,nochain) make one log line per
+// instruction executed: this counts the lines as qemu writes them into a
+// FIFO, so that the log is never stored.
+class TraceLines {
+  public:
+    explicit TraceLines(const std::string& fifo) {
+        if (::mkfifo(fifo.c_str(), 0600) != 0) return;
+        read_fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // Held open until qemu has ended, so that the reader sees no end of
+        // file before qemu has opened the log.
+        hold_fd_ = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (read_fd_ < 0 || hold_fd_ < 0) return;
+        ::fcntl(read_fd_, F_SETFL, ::fcntl(read_fd_, F_GETFL) & ~O_NONBLOCK);
+        reader_ = std::thread([this] {
+            char buffer[1 << 16];
+            ssize_t n;
+            while ((n = ::read(read_fd_, buffer, sizeof buffer)) > 0)
+                lines_ += std::count(buffer, buffer + n, '\n');
+        });
+    }
+    ~TraceLines() {
+        finish();
+        if (read_fd_ >= 0) ::close(read_fd_);
+    }
+    TraceLines(const TraceLines&) = delete;
+    TraceLines& operator=(const TraceLines&) = delete;
+    // Once qemu has ended: the lines it logged, -1 when nothing could be read.
+    long long finish() {
+        if (hold_fd_ >= 0) ::close(hold_fd_);
+        hold_fd_ = -1;
+        if (!reader_.joinable()) return -1;
+        reader_.join();
+        return lines_;
+    }
+
+  private:
+    int read_fd_ = -1;
+    int hold_fd_ = -1;
+    long long lines_ = 0;
+    std::thread reader_;
+};
+
+// Instructions of a run with the keys typed one at a time, each after the
+// editor has answered the one before: callgrind's count, or qemu's for a
+// foreign program; -1 on failure.
 long long instructions(const Bench& b, const std::vector<std::string>& args, const Files& files,
                        const Keys& keys, int* exit_code) {
-    const std::string valgrind = valgrind_path();
     ScratchDir dir;
     for (const auto& [name, bytes] : files) dir.write(name, bytes);
     const Expected e = in_process(files, keys, args);
-    std::vector<std::string> argv{valgrind, "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                                  "--log-file=" + dir.path() + "/callgrind.log"};
-    for (const std::string& a : b.program(args)) argv.push_back(a);
+    std::vector<std::string> argv;
+    std::unique_ptr<TraceLines> trace;
+    if (b.emulated()) {
+        const std::string fifo = dir.path() + "/qemu-trace";
+        trace = std::make_unique<TraceLines>(fifo);
+        argv = b.program(args, {"-singlestep", "-d", "exec,nochain", "-D", fifo});
+    } else {
+        argv = {valgrind_path(), "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                "--log-file=" + dir.path() + "/callgrind.log"};
+        for (const std::string& a : b.program(args)) argv.push_back(a);
+    }
     EditorProcess p;
     if (!p.start(Launch{argv, {}, dir.path()})) return -1;
     if (!p.wait_for(PROMPT, 60000)) return -1;
@@ -223,14 +292,21 @@ long long instructions(const Bench& b, const std::vector<std::string>& args, con
         if (!p.wait_for_size(after, 60000)) return -1;
     }
     *exit_code = p.wait_exit(120000);
+    if (trace) return *exit_code == -1000 ? -1 : trace->finish();
     const std::string log = dir.read("callgrind.log");
     const size_t at = log.find("Collected : ");
     return at == std::string::npos ? -1 : std::atoll(log.c_str() + at + 12);
 }
 
 void instruction_counts(const Bench& b, const Files& reply) {
-    title("Instructions (callgrind, the whole process)");
-    if (valgrind_path().empty()) {
+    if (b.emulated()) {
+        title(("Instructions (" + b.qemu.front().substr(b.qemu.front().rfind('/') + 1) +
+               ", every instruction executed counted; the whole process)")
+                  .c_str());
+    } else {
+        title("Instructions (callgrind, the whole process)");
+    }
+    if (!b.emulated() && valgrind_path().empty()) {
         std::printf("  valgrind not installed: no instruction counts\n");
         return;
     }
@@ -239,7 +315,8 @@ void instruction_counts(const Bench& b, const Files& reply) {
     int code = 0;
     const long long bare = instructions(b, {"1", "38400", "60", "0"}, {}, {}, &code);
     figure("start-up to the first prompt, and out (idle 0)", std::to_string(bare),
-           "target: under 1,000,000 (nano 5 M, joe 292 M)");
+           b.emulated() ? "amd64 target: under 1,000,000"
+                        : "target: under 1,000,000 (nano 5 M, joe 292 M)");
     const long long quoted = instructions(b, {"1", "38400", "60", "0"}, reply, {}, &code);
     figure("the same with a reply of 150 quote lines", std::to_string(quoted));
     // Typed keys, one at a time as a caller types, over the stdio line:
@@ -255,11 +332,30 @@ void instruction_counts(const Bench& b, const Files& reply) {
     if (without > 0 && with > 0) {
         figure("per typed key, key wait and line writes included",
                std::to_string((with - without) / 1000),
-               "target: under 3,000 (joe 31 k, nano 87 k)");
+               b.emulated() ? "amd64 target: under 3,000"
+                            : "target: under 3,000 (joe 31 k, nano 87 k)");
     }
 }
 
 // ---------------------------------------------------------------------------
+
+// Under qemu the program's address space is put at GUEST_BASE and kept
+// within GUEST_SPAN bytes, so that its own pages can be told from qemu's in
+// the process's mappings: -B places it, and -R bounds a 64-bit program's
+// (a 32-bit one's cannot pass 4 GiB anyway, and qemu takes no -R that big).
+constexpr uint64_t GUEST_BASE = 0x4000000000;
+constexpr uint64_t GUEST_SPAN = 0x100000000;
+
+std::vector<std::string> guest_placement(const std::string& program) {
+    std::ostringstream base, span;
+    base << "0x" << std::hex << GUEST_BASE;
+    span << "0x" << std::hex << GUEST_SPAN;
+    char header[5] = {};
+    std::ifstream(program, std::ios::binary).read(header, sizeof header);
+    const bool elf64 = header[4] == 2;  // EI_CLASS
+    if (elf64) return {"-B", base.str(), "-R", span.str()};
+    return {"-B", base.str()};
+}
 
 void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
     title("Peak resident memory: a full 374-line message and a full 150-line quote buffer");
@@ -288,7 +384,7 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
     // benchmark: a run that ends at once, just before, shows that floor.
     EditorProcess floor_run;
     rusage floor{};
-    if (floor_run.start(Launch{b.program({"--version"}), {}, dir.path()}))
+    if (!b.emulated() && floor_run.start(Launch{b.program({"--version"}), {}, dir.path()}))
         floor_run.wait_exit(WAIT_MS, &floor);
 
     // The call on a socket with as little room in the kernel as it allows.
@@ -297,7 +393,8 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
     const int small = 1;
     ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     EditorProcess p;
-    Launch launch{b.program(args), {{"VORLAN_PORT1", "fd:3"}}, dir.path()};
+    Launch launch{
+        b.program(args, guest_placement(b.vorlan)), {{"VORLAN_PORT1", "fd:3"}}, dir.path()};
     launch.line_fd = pair[1];
     const bool started = p.start(launch);
     ::close(pair[1]);
@@ -329,7 +426,10 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
     const int64_t end = now_us() + int64_t{WAIT_MS} * 1000;
     while (now_us() < end && !(dir.read("MSGTMP") == e.msgtmp && p.sleeping_in_poll()))
         ::usleep(1000);
-    const long hwm = p.status_kib("VmHWM");
+    // Under qemu, what the program's own pages hold at its peak: nothing
+    // is given back after the save.
+    const long hwm = b.emulated() ? p.rss_kib_within(GUEST_BASE, GUEST_BASE + GUEST_SPAN)
+                                  : p.status_kib("VmHWM");
     read_to(e.stream.size());
     rusage ru{};
     const int code = p.wait_exit(WAIT_MS, &ru);
@@ -344,6 +444,11 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
         std::to_string(code) + ", " + std::to_string(lines) + (seen == e.stream ? ", yes" : ", NO"),
         "(0, 374, yes)");
     figure("saved file equals the session on the fakes", saved == e.msgtmp ? "yes" : "NO");
+    if (b.emulated()) {
+        figure("its own pages resident after the save (KiB)", std::to_string(hwm),
+               "amd64 target: under 1,638 KiB (1.6 MiB)");
+        return;  // the rest would be qemu's
+    }
     figure("VmHWM, the save included (KiB)", std::to_string(hwm),
            "target: under 1,638 KiB (1.6 MiB)");
     figure("wait4 ru_maxrss (KiB)", std::to_string(ru.ru_maxrss), "nano 3.3 MiB, joe 6.8 MiB");
@@ -777,16 +882,24 @@ void slow_caller(const Bench& b) {
 
 int main(int argc, char** argv) {
     using namespace vorlan::bench;
-    if (argc < 2 || ::access(argv[1], X_OK) != 0) {
+    std::vector<std::string> qemu;
+    if (argc > 2 && std::string(argv[1]) == "--qemu") {
+        std::istringstream words(argv[2]);
+        for (std::string word; words >> word;) qemu.push_back(word);
+        argc -= 2;
+        argv += 2;
+    }
+    if (argc < 2 || ::access(argv[1], R_OK) != 0) {
         std::fprintf(stderr,
-                     "usage: process_bench PATH-TO-VORLAN [SECTION...]\n"
+                     "usage: process_bench [--qemu \"QEMU OPTIONS\"] PATH-TO-VORLAN [SECTION...]\n"
                      "sections: start-up instructions memory bytes idle scale slow-caller\n");
         return 2;
     }
     char* absolute = ::realpath(argv[1], nullptr);
-    const Bench b{absolute};
+    const Bench b{absolute, qemu};
     std::free(absolute);
     std::vector<std::string> only(argv + 2, argv + argc);
+    if (b.emulated() && only.empty()) only = {"instructions", "memory"};
     const auto wanted = [&only](const char* name) {
         return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
     };

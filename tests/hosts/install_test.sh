@@ -7,13 +7,8 @@
 set -u
 src=${1:?usage: install_test.sh SOURCE_DIR BUILD_DIR}
 build=${2:?usage: install_test.sh SOURCE_DIR BUILD_DIR}
-work=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-install.XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    failures=$((failures + 1))
-    echo "FAIL $1"
-}
+check_name=install
+. "$(dirname "$0")/../support/checks.sh"
 
 make -s -C "$src" install BUILD="$build" PREFIX=/opt/vorlan DESTDIR="$work/stage" >"$work/log" 2>&1 ||
     { cat "$work/log"; fail "make install with DESTDIR"; }
@@ -58,9 +53,8 @@ status=$(cat "$work/status")
 grep -q 'VORLAN v2.00' "$work/out" || fail "installed program did not start: $(cat "$work/out")"
 [ -e "$work/node1/msgtmp" ] && fail "the abandoned exchange file was left"
 
-make -s -C "$src" uninstall PREFIX="$prefix" >"$work/log" 2>&1 || fail "make uninstall"
+make -s -C "$src" uninstall BUILD="$build" >"$work/log" 2>&1 || fail "make uninstall"
 left=$(find "$prefix" -type f)
 [ -z "$left" ] || fail "left after uninstall: $left"
 
-[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
-echo "ok   make install"
+finish "make install"

@@ -89,7 +89,8 @@ Child::Child(const ChildSpec& setup) : pty_(setup.rows, setup.columns) {
         }
         env.push_back(name + "=" + value);
     }
-    std::vector<std::string> args = {VORLAN_BINARY};
+    std::vector<std::string> args = setup.command;
+    if (args.empty()) args.push_back(VORLAN_BINARY);
     args.insert(args.end(), setup.args.begin(), setup.args.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());

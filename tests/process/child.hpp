@@ -43,6 +43,9 @@ struct ChildSpec {
     std::vector<std::string> fifos;                          // named pipes made there at start
     int rows = 25;
     int columns = 80;
+    // What runs: the program and what it runs under (qemu for a foreign
+    // build); empty, the program built with the tests.
+    std::vector<std::string> command;
 };
 
 class Child {
