@@ -68,16 +68,20 @@ page=$(env -u MANPATH man -w vorlan 2>&1)
 # which removes the exchange file.
 mkdir "$work/node1"
 printf 'quoted\r\n' >"$work/node1/msgtmp"
-mkfifo "$work/keys"
+# Both ends are pipes, as a host's are: a regular file is no line.
+mkfifo "$work/keys" "$work/screen"
+cat "$work/screen" >"$work/out" &
+reader=$!
 (cd "$work/node1" && exec env -i PATH=/usr/bin:/bin HOME="$work" LC_ALL=C \
     timeout 60 /usr/share/vorlan/hosts/vorlan-synchronet msgtmp 600 \
-    <"$work/keys" >"$work/out" 2>"$work/err") &
+    <"$work/keys" >"$work/screen" 2>"$work/err") &
 wrapper=$!
 exec 3>"$work/keys"
 printf 'x\013? \013ay' >&3
 wait "$wrapper"
 status=$?
 exec 3>&-
+wait "$reader"
 [ "$status" -eq 1 ] || fail "wrapper and packaged program: exit code $status, wanted 1 ($(cat "$work/err"))"
 grep -q 'VORLAN message editor  --  the keys' "$work/out" ||
     fail "the packaged help was not shown: $(head -c 300 "$work/out")"
