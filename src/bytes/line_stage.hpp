@@ -40,6 +40,14 @@ class LineStage {
     // No more input came within a short delay: appends what was held to keys
     // as it stands (a lone ESC is the Esc key).
     virtual void release(std::string& keys) { (void)keys; }
+
+    // The caller's screen height as the stage learnt it (telnet's window size
+    // report); 0 when it knows none.
+    virtual int caller_rows() const { return 0; }
+    // The height the program draws for from now on.
+    virtual void screen_rows(int rows) { (void)rows; }
+    // True when the stage sends keys as a NUL and a PC scan code.
+    virtual bool key_pairs() const { return false; }
 };
 
 }  // namespace vorlan::bytes

@@ -87,6 +87,23 @@ void StageChain::receive(std::string_view bytes, std::string& keys, std::string&
     toward_editor(stages_.size(), bytes, keys, to_line);
 }
 
+int StageChain::caller_rows() const {
+    for (const Placed& p : stages_) {
+        const int rows = p.stage->caller_rows();
+        if (rows > 0) return rows;
+    }
+    return 0;
+}
+
+void StageChain::screen_rows(int rows) {
+    for (Placed& p : stages_) p.stage->screen_rows(rows);
+}
+
+bool StageChain::key_pairs() const {
+    return std::any_of(stages_.begin(), stages_.end(),
+                       [](const Placed& p) { return p.stage->key_pairs(); });
+}
+
 bool StageChain::holding() const {
     return std::any_of(stages_.begin(), stages_.end(),
                        [](const Placed& p) { return p.stage->holding(); });

@@ -55,6 +55,9 @@ class StageChain {
     // Bytes from the line: keys for the editor, and the stages' answers.
     void receive(std::string_view bytes, std::string& keys, std::string& to_line);
     bool holding() const;
+    int caller_rows() const;  // the first stage's that knows it; 0 none
+    void screen_rows(int rows);
+    bool key_pairs() const;
     // No input came within the delay: each holding stage lets go.
     void release(std::string& keys, std::string& to_line);
 

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int CONSOLE_SLOT = 0;
 constexpr size_t DRAIN_AT = 4096;
-constexpr char SET_REGION[] = "\033[1;25r";
 constexpr char RESET_REGION[] = "\0337\033[r\0338";  // the cursor stays where it is
 
 // The character set of the locale the environment asks for, without
@@ -130,19 +129,23 @@ void LinuxConsole::start(bool remote) {
     utf8_ = locale_is_utf8();
     decoder_ = bytes::KeyDecoder(utf8_);
     // The warning goes out while the terminal still turns LF into CR LF.
+    // The program draws for the terminal's height, so only its width and a
+    // height below the smallest screen can be too small.
     winsize size{};
     if (channel_.has_output() && ::ioctl(channel_.original_out(), TIOCGWINSZ, &size) == 0 &&
         size.ws_row > 0 && size.ws_col > 0) {
-        if (size.ws_row < 25 || size.ws_col < 80) {
+        if (size.ws_row < seam::MIN_SCREEN_ROWS || size.ws_col < 80) {
             char text[160];
             std::snprintf(text, sizeof text,
                           "vorlan: this terminal has %u columns and %u rows; the editor needs 80 "
-                          "columns and 25 rows\n",
-                          unsigned{size.ws_col}, unsigned{size.ws_row});
+                          "columns and %d rows or more\n",
+                          unsigned{size.ws_col}, unsigned{size.ws_row}, seam::MIN_SCREEN_ROWS);
             diagnostics_.write(text);
         }
-        region_wanted_ = size.ws_row > 25;
+        terminal_rows_ = size.ws_row;
+        region_wanted_ = terminal_rows_ > program_rows_;
     }
+    window_changes_seen_ = signals::window_changes();
     if (channel_.has_input() && ::tcgetattr(channel_.original_in(), &saved_) == 0) {
         tty_fd_ = channel_.original_in();
         raw_ = saved_;
@@ -158,10 +161,39 @@ void LinuxConsole::take_back() {
     if (!started_ || resumes == resumes_seen_) return;
     resumes_seen_ = resumes;
     if (tty_fd_ >= 0) ::tcsetattr(tty_fd_, TCSANOW, &raw_);
-    if (region_set_) push(SET_REGION);
+    if (region_set_) set_region();
     // The caller's screen in remote mode is the caller's own; only the
     // screen of local mode is the program's to draw again.
     if (!remote_ && channel_.has_output()) screen_lost_ = true;
+}
+
+int LinuxConsole::terminal_rows() {
+    const int changes = signals::window_changes();
+    if (started_ && channel_.has_output() && changes != window_changes_seen_) {
+        window_changes_seen_ = changes;
+        winsize size{};
+        if (::ioctl(channel_.original_out(), TIOCGWINSZ, &size) == 0) terminal_rows_ = size.ws_row;
+    }
+    return terminal_rows_;
+}
+
+void LinuxConsole::screen_rows(int rows) {
+    if (rows == program_rows_) return;
+    program_rows_ = rows;
+    const bool taller = terminal_rows_ > program_rows_;
+    if (!region_set_) {
+        region_wanted_ = taller;
+    } else if (taller) {
+        set_region();
+    } else {
+        end_scroll_region();
+    }
+}
+
+void LinuxConsole::set_region() {
+    char region[24];
+    std::snprintf(region, sizeof region, "\033[1;%dr", program_rows_);
+    push(region);
 }
 
 bool LinuxConsole::screen_lost() {
@@ -179,11 +211,11 @@ void LinuxConsole::push(std::string_view bytes) {
 void LinuxConsole::write(uint8_t byte) {
     if (!channel_.has_output()) return;
     if (byte == '\f' && region_wanted_) {
-        // The editor takes over the screen here; line feeds at row 25 from
-        // now on scroll only its rows.
+        // The editor takes over the screen here; line feeds at its last row
+        // from now on scroll only its rows.
         region_wanted_ = false;
         region_set_ = true;
-        push(SET_REGION);
+        set_region();
         if (tty_fd_ >= 0) signals::guard_scroll_region(CONSOLE_SLOT, true, channel_.original_out());
     }
     // A PC screen clears and homes on a form feed and on ESC [ 2 J; a

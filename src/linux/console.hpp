@@ -39,6 +39,8 @@ class LinuxConsole : public seam::Console {
     int peek_key() override;
     int read_key() override;
     bool screen_lost() override;
+    int terminal_rows() override;
+    void screen_rows(int rows) override;
 
     bool started() const { return started_; }
     bool remote() const { return remote_; }
@@ -71,6 +73,7 @@ class LinuxConsole : public seam::Console {
     // After SIGCONT: whoever stopped us (a job-control shell) may have put
     // the terminal back in its own modes and drawn over the screen.
     void take_back();
+    void set_region();
 
     seam::Diagnostics& diagnostics_;
     seam::Waiter* waiter_ = nullptr;
@@ -79,8 +82,11 @@ class LinuxConsole : public seam::Console {
     bool remote_ = false;
     bool keyboard_lost_ = false;
     bool utf8_ = false;
-    bool region_wanted_ = false;  // taller than 25 rows: set the region at the first clear
+    bool region_wanted_ = false;  // taller than the program's screen: a region at the first clear
     bool region_set_ = false;
+    int terminal_rows_ = 0;         // the terminal's height; 0 not known
+    int program_rows_ = 25;         // the height the program draws for
+    int window_changes_seen_ = -1;  // signals::window_changes() when the height was read
     size_t clear_matched_ = 0;  // bytes of ESC [ 2 J seen so far
     int tty_fd_ = -1;           // the terminal whose modes we changed
     termios saved_{};

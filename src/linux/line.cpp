@@ -88,8 +88,8 @@ bool LinuxLine::open(unsigned port) {
 bool LinuxLine::open_place(const char* value, std::string& why) {
     bytes::LinePlace place;
     if (!bytes::parse_line_place(value, place, &why)) return false;
-    if (!pipeline_.build(place.options, make_line_stage, &why)) return false;
-    plain_ = pipeline_.empty();
+    if (!chain_.build(place.options, make_line_stage, &why)) return false;
+    plain_ = chain_.empty();
     int in = -1;
     int out = -1;
     bool owned = false;
@@ -143,7 +143,7 @@ bool LinuxLine::open_place(const char* value, std::string& why) {
         set_up_tty(out, STDIO_OUT_SLOT);
     open_ = true;
     std::string start;
-    pipeline_.start(start);
+    chain_.start(start);
     queue_.push(start);
     return true;
 }
@@ -227,6 +227,19 @@ void LinuxLine::unstage() {
     unsent_.append(bytes.substr(0, room));
 }
 
+int LinuxLine::caller_rows() {
+    if (!open_) return 0;
+    const int told = chain_.caller_rows();
+    if (told > 0) return told;  // the client's own report comes first
+    const int changes = signals::window_changes();
+    if (tty_fd_ >= 0 && changes != window_changes_seen_) {
+        window_changes_seen_ = changes;
+        winsize size{};
+        tty_rows_ = ::ioctl(tty_fd_, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+    }
+    return tty_rows_;
+}
+
 bool LinuxLine::carrier() {
     if (!open_ || gone_ || signals::hangup()) return false;
     if (!modem_) return true;
@@ -255,7 +268,7 @@ void LinuxLine::before_sleep() {
     if (!plain_) {
         drain();  // what the editor sent passes the stages before they flush
         std::string out;
-        pipeline_.flush(out);
+        chain_.flush(out);
         queue_.push(out);
     }
     drain();
@@ -266,7 +279,7 @@ void LinuxLine::drain() {
     unstage();
     if (!unsent_.empty()) {
         std::string out;
-        pipeline_.send(unsent_, out);
+        chain_.send(unsent_, out);
         unsent_.clear();
         queue_.push(out);
     }
@@ -280,7 +293,7 @@ void LinuxLine::drain() {
 void LinuxLine::finish() {
     if (!open_ || gone_ || plain_) return;
     std::string out;
-    pipeline_.finish(out);
+    chain_.finish(out);
     queue_.push(out);
 }
 
@@ -314,19 +327,19 @@ void LinuxLine::take_input(const char* bytes, size_t size) {
     }
     last_input_ms_ = monotonic_ms();
     std::string answer;
-    pipeline_.receive(std::string_view(bytes, size), keys_, answer);
+    chain_.receive(std::string_view(bytes, size), keys_, answer);
     queue_.push(answer);
 }
 
 int64_t LinuxLine::hold_until_ms() const {
-    if (!open_ || gone_ || !pipeline_.holding()) return -1;
+    if (!open_ || gone_ || !chain_.holding()) return -1;
     return last_input_ms_ + HOLD_DELAY_MS;
 }
 
 void LinuxLine::tick(int64_t now_ms) {
-    if (!open_ || gone_ || !pipeline_.holding() || now_ms < last_input_ms_ + HOLD_DELAY_MS) return;
+    if (!open_ || gone_ || !chain_.holding() || now_ms < last_input_ms_ + HOLD_DELAY_MS) return;
     std::string answer;
-    pipeline_.release(keys_, answer);
+    chain_.release(keys_, answer);
     queue_.push(answer);
 }
 

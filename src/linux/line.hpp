@@ -37,6 +37,9 @@ class LinuxLine : public seam::Line {
     bool send(uint8_t byte) override;
     bool carrier() override;
     std::string why_not() const override { return why_not_; }
+    int caller_rows() override;
+    void screen_rows(int rows) override { chain_.screen_rows(rows); }
+    bool key_pairs() const override { return chain_.key_pairs(); }
 
     // For the key wait and the exit path.
     bool is_open() const { return open_; }
@@ -79,8 +82,10 @@ class LinuxLine : public seam::Line {
     termios saved_{};
     termios saved_2_{};
     int resumes_seen_ = 0;  // signals::resumes() when the tty modes were last set
+    int tty_rows_ = 0;      // the tty's window height; 0 not known
+    int window_changes_seen_ = -1;  // signals::window_changes() when it was read
     Channel channel_;
-    bytes::StageChain pipeline_;
+    bytes::StageChain chain_;
     char stage_[STAGE_SIZE];  // the editor's latest bytes, not yet queued
     size_t staged_ = 0;
     std::string unsent_;  // editor bytes not yet through the stages

@@ -23,6 +23,7 @@ struct Guard {
 struct State {
     volatile sig_atomic_t hangup = 0;
     volatile sig_atomic_t resumes = 0;  // SIGCONTs so far
+    volatile sig_atomic_t winches = 0;  // SIGWINCHs so far
     int pipe_read = -1;
     int pipe_write = -1;
     Guard guards[GUARD_SLOTS];
@@ -58,14 +59,25 @@ void on_hangup(int) {
     errno = saved_errno;
 }
 
-void on_continue(int) {
-    const int saved_errno = errno;
-    state.resumes = state.resumes + 1;
+void wake_up() {
     if (state.pipe_write >= 0) {
         const char byte = 2;
         ssize_t ignored = ::write(state.pipe_write, &byte, 1);
         (void)ignored;
     }
+}
+
+void on_continue(int) {
+    const int saved_errno = errno;
+    state.resumes = state.resumes + 1;
+    wake_up();
+    errno = saved_errno;
+}
+
+void on_window_change(int) {
+    const int saved_errno = errno;
+    state.winches = state.winches + 1;
+    wake_up();
     errno = saved_errno;
 }
 
@@ -107,6 +119,9 @@ void install() {
     sigemptyset(&resume.sa_mask);
     resume.sa_flags = SA_RESTART;
     ::sigaction(SIGCONT, &resume, nullptr);
+    struct sigaction winch = resume;
+    winch.sa_handler = on_window_change;
+    ::sigaction(SIGWINCH, &winch, nullptr);
 
     struct sigaction fatal {};
     fatal.sa_sigaction = on_fatal;
@@ -121,6 +136,10 @@ bool hangup() {
 
 int resumes() {
     return state.resumes;
+}
+
+int window_changes() {
+    return state.winches;
 }
 
 int wake_fd() {

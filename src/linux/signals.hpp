@@ -5,7 +5,8 @@
 // SIGHUP, SIGTERM and SIGINT mean the call is over: they are noted, and a
 // descriptor becomes readable so that a sleeping key wait wakes up.
 // SIGCONT (the process was stopped and goes on) is noted and wakes the key
-// wait too: whoever stopped us may have changed the terminal's modes. A fatal
+// wait too: whoever stopped us may have changed the terminal's modes. So
+// does SIGWINCH (a terminal's size changed). A fatal
 // signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT) first puts back
 // the terminals registered here, then takes its usual course.
 //
@@ -21,6 +22,7 @@ namespace vorlan::os::signals {
 void install();
 bool hangup();  // SIGHUP, SIGTERM or SIGINT has come
 int resumes();  // how many SIGCONTs have come: a change means "take the terminal back"
+int window_changes();  // how many SIGWINCHs have come: a change means "ask the size again"
 int wake_fd();  // readable once such a signal has come; -1 before install()
 void drain_wake();
 

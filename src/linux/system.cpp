@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "linux/clock.hpp"
@@ -66,6 +67,7 @@ class SleepingWaiter : public seam::Waiter {
     LinuxLine& line_;
     LinuxConsole& console_;
     seam::Exit& exit_;
+    int window_changes_seen_ = 0;  // signals::window_changes() the last wait saw
 };
 
 class ProcessExit : public seam::Exit {
@@ -85,6 +87,12 @@ class ProcessExit : public seam::Exit {
 void SleepingWaiter::wait(int32_t deadline) {
     const int64_t until_deadline = deadline == NO_DEADLINE ? -1 : int64_t{deadline} * 1000;
     for (;;) {
+        // A terminal changed its size since the last wait looked: the key
+        // wait follows it first.
+        if (signals::window_changes() != window_changes_seen_) {
+            window_changes_seen_ = signals::window_changes();
+            return;
+        }
         // In local mode a hang-up ends the key wait here; in remote mode the
         // key wait finds the carrier gone as soon as we return.
         if (signals::hangup() ||
@@ -165,15 +173,33 @@ void ProcessExit::end(int code) {
     ::_exit(code);
 }
 
+// VORLAN_ROWS and the rest of the settings the program reads. A value that
+// is not a number is not taken (and said so).
+seam::Settings settings_from_environment(seam::Diagnostics& diagnostics) {
+    seam::Settings settings;
+    if (const char* rows = std::getenv("VORLAN_ROWS"); rows != nullptr && *rows != '\0') {
+        char* end = nullptr;
+        const long value = std::strtol(rows, &end, 10);
+        if (*end == '\0' && value > 0 && value < 100000) {
+            settings.rows = static_cast<int>(value);
+        } else {
+            diagnostics.write("vorlan: VORLAN_ROWS is not a number of rows; it is left out\n");
+        }
+    }
+    return settings;
+}
+
 class System : public LinuxSystem {
   public:
     explicit System(const char* exchange_name)
-        : console_(diagnostics_),
+        : settings_(settings_from_environment(diagnostics_)),
+          console_(diagnostics_),
           waiter_(line_, console_, host_exit_),
           exit_(line_, console_),
           host_files_(files_, HostSettings::from_environment(exchange_name)),
           host_exit_(exit_, host_files_),
-          backends_{line_, console_, clock_, waiter_, host_files_, host_exit_, diagnostics_} {
+          backends_{line_,      console_,   clock_,        waiter_,
+                    host_files_, host_exit_, diagnostics_, settings_} {
         console_.connect(waiter_, host_exit_);
         signals::install();
     }
@@ -182,6 +208,7 @@ class System : public LinuxSystem {
   private:
     MonotonicClock clock_;
     StderrDiagnostics diagnostics_;
+    seam::Settings settings_;
     LinuxLine line_;
     LinuxConsole console_;
     SleepingWaiter waiter_;

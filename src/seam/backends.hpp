@@ -107,6 +107,12 @@ class Diagnostics {
     virtual void write(const char* text) = 0;
 };
 
+// Screen heights the program draws for. A height a setting, a line or a
+// console tells is kept in this range: a report of 3 or 3,000 rows is a
+// fault, not a screen.
+constexpr int MIN_SCREEN_ROWS = 16;
+constexpr int MAX_SCREEN_ROWS = 200;
+
 // What the sysop or the host's wrapper set for the program, read once at
 // start-up.
 struct Settings {

@@ -19,10 +19,8 @@ constexpr KeyCode KEY_ALT_K = 293;
 constexpr uint8_t CONTROL_STAND_IN = 0xFE;  // the small square of code page 437
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 25;  // the caller's screen when nothing tells its height
-// Heights taken from a setting, the line or the console are kept in this
-// range: a report of 3 or 3,000 rows is a fault, not a screen.
-constexpr int MIN_SCREEN_ROWS = 16;
-constexpr int MAX_SCREEN_ROWS = 200;
+using seam::MAX_SCREEN_ROWS;
+using seam::MIN_SCREEN_ROWS;
 
 // What the command line says of the call, filled once at start-up. (The
 // sysop's password and access belong to the files that they open:

@@ -85,7 +85,8 @@ TEST(Ending, InactivityAllowanceEndsTheWait) {
 TEST(Ending, FatalSignalRestoresTheTerminalFirst) {
     for (int sig : {SIGABRT, SIGQUIT}) {
         ChildSpec setup = run("0");
-        setup.rows = 30;  // so that there is a scrolling region to reset as well
+        setup.rows = 30;  // with 25 rows drawn, there is a scrolling region to reset as well
+        setup.env.push_back({"VORLAN_ROWS", "25"});
         Child child(setup);
         const termios before = Pty::first_modes();
         ASSERT_TRUE(child.wait_for(PROMPT));

@@ -146,8 +146,13 @@ TEST(LocalConsole, Utf8TerminalShowsCodePage437) {
     EXPECT_EQ(child.wait_exit(), 1);
 }
 
+// Told to draw 25 rows (VORLAN_ROWS) on a taller terminal: the terminal gets
+// a scrolling region of those rows, so that the line feed at the last row
+// scrolls only the editor's screen.
 TEST(LocalConsole, TallTerminalGetsAScrollingRegionUntilExit) {
-    Child child(local(40, 100));
+    ChildSpec setup = local(40, 100);
+    setup.env = {{"VORLAN_ROWS", "25"}};
+    Child child(setup);
     start_editing(child);
     const size_t region = child.output().find("\x1b[1;25r");
     ASSERT_NE(region, std::string::npos);
