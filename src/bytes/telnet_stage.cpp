@@ -19,13 +19,14 @@ constexpr uint8_t SE = 240;
 constexpr uint8_t OPT_BINARY = 0;  // RFC 856
 constexpr uint8_t OPT_ECHO = 1;    // RFC 857
 constexpr uint8_t OPT_SGA = 3;     // suppress go-ahead, RFC 858
+constexpr uint8_t OPT_NAWS = 31;   // the client's window size, RFC 1073
 
 // What we do ourselves when asked (DO), and what we let the client do (WILL).
 bool we_offer(uint8_t option) {
     return option == OPT_BINARY || option == OPT_ECHO || option == OPT_SGA;
 }
 bool we_accept(uint8_t option) {
-    return option == OPT_BINARY || option == OPT_SGA;
+    return option == OPT_BINARY || option == OPT_SGA || option == OPT_NAWS;
 }
 
 void put(std::string& out, uint8_t verb, uint8_t option) {
@@ -56,6 +57,8 @@ void TelnetStage::start(std::string& out) {
     // Bytes 80h to FFh both ways.
     ask(WILL, OPT_BINARY, out);
     ask(DO, OPT_BINARY, out);
+    // The client's window size, so that the screen follows its height.
+    ask(DO, OPT_NAWS, out);
 }
 
 void TelnetStage::finish(std::string& out) {
@@ -102,13 +105,19 @@ void TelnetStage::receive(std::string_view bytes, std::string& keys, std::string
                 negotiate(verb_, byte, answer);
                 break;
             case State::sub:
-                if (byte == IAC) state_ = State::sub_iac;
+                if (byte == IAC) {
+                    state_ = State::sub_iac;
+                } else {
+                    sub_byte(byte);
+                }
                 break;
             case State::sub_iac:
                 if (byte == SE) {
                     state_ = State::data;
+                    end_sub();
                 } else if (byte == IAC) {
                     state_ = State::sub;  // a doubled FFh inside the sub-negotiation
+                    sub_byte(IAC);
                 } else {
                     // A client that never closed its sub-negotiation: this
                     // IAC starts a new command.
@@ -128,11 +137,24 @@ void TelnetStage::command(uint8_t byte, std::string& keys) {
         state_ = State::option;
     } else if (byte == SB) {
         state_ = State::sub;
+        sub_length_ = 0;
     } else {
         // NOP, DM, BRK, IP, AO, AYT, EC, EL, GA, EOR and the like, and any
         // byte that is no command: dropped with its IAC.
         state_ = State::data;
     }
+}
+
+void TelnetStage::sub_byte(uint8_t byte) {
+    if (sub_length_ < sub_.size()) sub_[sub_length_] = byte;
+    if (sub_length_ <= sub_.size()) ++sub_length_;  // one past: too long to be ours
+}
+
+void TelnetStage::end_sub() {
+    // NAWS: the width and the height, each in two bytes; 0 means unknown.
+    if (sub_length_ != 5 || sub_[0] != OPT_NAWS) return;
+    const int height = sub_[3] << 8 | sub_[4];
+    if (height > 0) rows_ = height;
 }
 
 void TelnetStage::data(uint8_t byte, std::string& keys) {

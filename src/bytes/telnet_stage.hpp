@@ -8,8 +8,9 @@
 // mode a CR goes out as CR NUL, as the network virtual terminal wants.
 //
 // We offer ECHO and SUPPRESS-GO-AHEAD (so that the client types character by
-// character without echoing locally) and BINARY, and accept SUPPRESS-GO-AHEAD
-// and BINARY from the client; every other option is refused. The answers
+// character without echoing locally) and BINARY, and accept SUPPRESS-GO-AHEAD,
+// BINARY and NAWS (the window size, whose every report is taken) from the
+// client; every other option is refused. The answers
 // never repeat a state already in force, so two ends cannot loop.
 //
 // At the end we give BINARY back (WONT and DONT BINARY) for each direction
@@ -33,6 +34,7 @@ class TelnetStage : public LineStage {
     void start(std::string& out) override;
     void send(std::string_view bytes, std::string& out) override;
     void finish(std::string& out) override;
+    int caller_rows() const override { return rows_; }
     void receive(std::string_view bytes, std::string& keys, std::string& answer) override;
 
   private:
@@ -58,11 +60,16 @@ class TelnetStage : public LineStage {
     void data(uint8_t byte, std::string& keys);
     void negotiate(uint8_t verb, uint8_t option, std::string& answer);
     void ask(uint8_t verb, uint8_t option, std::string& out);
+    void sub_byte(uint8_t byte);  // a byte of a sub-negotiation, kept while it may be ours
+    void end_sub();
 
     State state_ = State::data;
     uint8_t verb_ = 0;       // the verb of the option being read
     bool after_cr_ = false;  // the last data byte was CR: a LF or NUL next is dropped
     std::array<Option, 256> options_{};
+    std::array<uint8_t, 5> sub_{};  // the start of the sub-negotiation being read
+    size_t sub_length_ = 0;         // its length so far, up to one past sub_
+    int rows_ = 0;                  // the client's last window height (NAWS); 0 none
 };
 
 }  // namespace vorlan::bytes

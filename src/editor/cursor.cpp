@@ -65,6 +65,13 @@ void redraw_line_tail(Workspace& ws, int16_t c) {
 }
 
 void EditorScreen::repaint() {
+    // After a change of the screen's height the window keeps the cursor line.
+    EditorState& e = ws_.editor;
+    apply_window_rule(ws_);
+    if (e.current_line > e.window_bottom) {
+        e.window_top = static_cast<int16_t>(e.current_line - ws_.window_span());
+        apply_window_rule(ws_);
+    }
     ws_.term.clear_for_repaint();
     ws_.term.set_attribute(COLOUR_CYAN);
     redraw_window(ws_);

@@ -87,8 +87,8 @@ class LinuxConsole : public seam::Console {
     int terminal_rows_ = 0;         // the terminal's height; 0 not known
     int program_rows_ = 25;         // the height the program draws for
     int window_changes_seen_ = -1;  // signals::window_changes() when the height was read
-    size_t clear_matched_ = 0;  // bytes of ESC [ 2 J seen so far
-    int tty_fd_ = -1;           // the terminal whose modes we changed
+    size_t clear_matched_ = 0;      // bytes of ESC [ 2 J seen so far
+    int tty_fd_ = -1;               // the terminal whose modes we changed
     termios saved_{};
     termios raw_{};             // what we set it to
     int resumes_seen_ = 0;      // signals::resumes() when we last took the terminal back

@@ -81,8 +81,8 @@ class LinuxLine : public seam::Line {
     int tty_fd_2_ = -1;   // stdout when it is another tty than stdin
     termios saved_{};
     termios saved_2_{};
-    int resumes_seen_ = 0;  // signals::resumes() when the tty modes were last set
-    int tty_rows_ = 0;      // the tty's window height; 0 not known
+    int resumes_seen_ = 0;          // signals::resumes() when the tty modes were last set
+    int tty_rows_ = 0;              // the tty's window height; 0 not known
     int window_changes_seen_ = -1;  // signals::window_changes() when it was read
     Channel channel_;
     bytes::StageChain chain_;

@@ -20,10 +20,10 @@
 namespace vorlan::os::signals {
 
 void install();
-bool hangup();  // SIGHUP, SIGTERM or SIGINT has come
-int resumes();  // how many SIGCONTs have come: a change means "take the terminal back"
+bool hangup();         // SIGHUP, SIGTERM or SIGINT has come
+int resumes();         // how many SIGCONTs have come: a change means "take the terminal back"
 int window_changes();  // how many SIGWINCHs have come: a change means "ask the size again"
-int wake_fd();  // readable once such a signal has come; -1 before install()
+int wake_fd();         // readable once such a signal has come; -1 before install()
 void drain_wake();
 
 // Terminals to put back if the process dies of a signal. Slots: one for

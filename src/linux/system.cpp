@@ -198,7 +198,7 @@ class System : public LinuxSystem {
           exit_(line_, console_),
           host_files_(files_, HostSettings::from_environment(exchange_name)),
           host_exit_(exit_, host_files_),
-          backends_{line_,      console_,   clock_,        waiter_,
+          backends_{line_,       console_,   clock_,       waiter_,
                     host_files_, host_exit_, diagnostics_, settings_} {
         console_.connect(waiter_, host_exit_);
         signals::install();

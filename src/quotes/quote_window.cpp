@@ -79,6 +79,13 @@ class QuoteScreen : public ScreenOwner {
   public:
     QuoteScreen(Workspace& ws, Quotes& q) : ws_(ws), q_(q), scope_(ws.term, *this) {}
     void repaint() override {
+        // After a change of the screen's height the view keeps its cursor.
+        QuoteView& v = q_.view;
+        apply_quote_window_rule(ws_, q_);
+        if (v.quote_cursor > v.quote_bottom) {
+            v.quote_top = static_cast<int16_t>(v.quote_cursor - ws_.window_span());
+            apply_quote_window_rule(ws_, q_);
+        }
         ws_.term.clear_for_repaint();
         show_status_line(ws_);
         draw_quotes(ws_, q_);

@@ -32,7 +32,7 @@ TEST(LineStages, AllThreeChainedTelnetFirstInVtLast) {
     EXPECT_TRUE(chain.holding());
     chain.receive("\xA9\x1b[5~\x7f\r\n", keys, to_line);
     EXPECT_EQ(keys, "\x82\x12\x08\r");
-    EXPECT_EQ(to_line, "\xFF\xFE\x1F");  // DONT NAWS, raw on the line
+    EXPECT_EQ(to_line, "");  // the window size offer grants our request: no answer
 
     // Out: code page 437 as UTF-8, then telnet's CR NUL (not yet binary).
     to_line.clear();

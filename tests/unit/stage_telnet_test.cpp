@@ -32,9 +32,10 @@ std::string cmd(std::initializer_list<int> bytes) {
 constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 constexpr int BINARY = 0, ECHO_ = 1, SGA = 3, TTYPE = 24, NAWS = 31, LINEMODE = 34;
 
-// The requests start() sends: we echo, no go-ahead either way, binary both ways.
-const std::string START =
-    cmd({IAC, WILL, ECHO_, IAC, WILL, SGA, IAC, DO, SGA, IAC, WILL, BINARY, IAC, DO, BINARY});
+// The requests start() sends: we echo, no go-ahead either way, binary both
+// ways, and the client's window size.
+const std::string START = cmd({IAC, WILL, ECHO_, IAC, WILL, SGA, IAC, DO, SGA, IAC, WILL, BINARY,
+                               IAC, DO, BINARY, IAC, DO, NAWS});
 
 TEST(TelnetStage, StartAsksForCharacterModeWithoutLocalEcho) {
     TelnetStage stage;
@@ -108,7 +109,7 @@ TEST(TelnetStage, NegotiationTable) {
          ""},
         {"a grant repeated: silence", {cmd({IAC, DO, ECHO_, IAC, DO, ECHO_, IAC, DO, ECHO_})}, ""},
         {"terminal type refused", {cmd({IAC, WILL, TTYPE})}, cmd({IAC, DONT, TTYPE})},
-        {"window size refused", {cmd({IAC, WILL, NAWS})}, cmd({IAC, DONT, NAWS})},
+        {"window size granted: silence", {cmd({IAC, WILL, NAWS})}, ""},
         {"linemode refused", {cmd({IAC, WILL, LINEMODE})}, cmd({IAC, DONT, LINEMODE})},
         {"client echo refused", {cmd({IAC, WILL, ECHO_})}, cmd({IAC, DONT, ECHO_})},
         {"asked to do timing mark: refused", {cmd({IAC, DO, 6})}, cmd({IAC, WONT, 6})},
@@ -150,7 +151,7 @@ TEST(TelnetStage, ClientFirstNegotiationIsAnsweredOnce) {
     // What start() then asks for excludes what is already in force.
     std::string out;
     stage.start(out);
-    EXPECT_EQ(out, cmd({IAC, WILL, ECHO_, IAC, DO, SGA, IAC, WILL, BINARY}));
+    EXPECT_EQ(out, cmd({IAC, WILL, ECHO_, IAC, DO, SGA, IAC, WILL, BINARY, IAC, DO, NAWS}));
 }
 
 TEST(TelnetStage, OutputDoublesFfAndStuffsCrUntilBinary) {
@@ -262,6 +263,47 @@ TEST(TelnetStage, FinishGivesBackTheBinaryModeItTurnedOn) {
     out.clear();
     stage.finish(out);
     EXPECT_EQ(out, "");
+}
+
+// The client's window size (NAWS): every report is taken, its height is the
+// caller's screen height; a height of 0 (unknown) keeps the last one, and a
+// sub-negotiation of any other shape or option is no report.
+TEST(TelnetStage, WindowSizeReports) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        int rows;
+    };
+    const Case cases[] = {
+        {"80 x 24", {cmd({IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE})}, 24},
+        {"split at every byte",
+         {cmd({IAC}), cmd({SB}), cmd({NAWS}), cmd({0}), cmd({80}), cmd({0}), cmd({50}), cmd({IAC}),
+          cmd({SE})},
+         50},
+        {"a height of 255, doubled", {cmd({IAC, SB, NAWS, 0, 80, 0, IAC, IAC, IAC, SE})}, 255},
+        {"a height of 300", {cmd({IAC, SB, NAWS, 0, 80, 1, 44, IAC, SE})}, 300},
+        {"the last report counts",
+         {cmd({IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE}),
+          cmd({IAC, SB, NAWS, 0, 132, 0, 43, IAC, SE})},
+         43},
+        {"unknown height keeps the last",
+         {cmd({IAC, SB, NAWS, 0, 80, 0, 30, IAC, SE}), cmd({IAC, SB, NAWS, 0, 80, 0, 0, IAC, SE})},
+         30},
+        {"too short", {cmd({IAC, SB, NAWS, 0, 80, 24, IAC, SE})}, 0},
+        {"too long", {cmd({IAC, SB, NAWS, 0, 80, 0, 24, 0, IAC, SE})}, 0},
+        {"another option", {cmd({IAC, SB, TTYPE, 0, 80, 0, 24, IAC, SE})}, 0},
+        {"none", {"text"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TelnetStage stage;
+        std::string out;
+        stage.start(out);
+        const Received r = receive_all(stage, c.reads);
+        EXPECT_EQ(stage.caller_rows(), c.rows);
+        EXPECT_EQ(r.keys, c.name == std::string("none") ? "text" : "");
+        EXPECT_EQ(r.answer, "");
+    }
 }
 
 }  // namespace
