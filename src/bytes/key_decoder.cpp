@@ -198,13 +198,27 @@ void KeyDecoder::plain(uint8_t byte) {
     if (byte == 0x00) {
         emit(0x0300);  // Ctrl-@, as the PC gives it: never a key word of 0
     } else if (byte == 0x7F) {
-        emit(0x08);  // the Backspace key of most terminals
+        // The Backspace key of most terminals; the Delete key of the BBS kind.
+        emit(keyboard_ == Keyboard::bbs ? 0x5300 : 0x08);
     } else {
         emit(byte);
     }
 }
 
+void KeyDecoder::pass_held() {
+    for (char c : held_) emit(RAW | static_cast<uint8_t>(c));
+    held_.clear();
+}
+
 void KeyDecoder::feed_byte(uint8_t byte) {
+    if (skipping_) {
+        if (byte >= 0x40 && byte <= 0x7E) {
+            skipping_ = false;  // its final byte: the sequence is consumed
+            return;
+        }
+        if (byte >= 0x20 && byte <= 0x3F) return;  // still its parameters
+        skipping_ = false;                         // broken off: this byte stands on its own
+    }
     if (held_.empty()) {
         if (byte == ESC) {
             held_.push_back(static_cast<char>(byte));
@@ -231,6 +245,12 @@ void KeyDecoder::escape() {
     const char kind = held_[1];
     if (n == 2) {
         if (kind == '[' || kind == 'O') return;  // a sequence may follow
+        if (line()) {
+            held_.pop_back();
+            pass_held();  // an ESC and another byte: no key
+            feed_byte(last);
+            return;
+        }
         held_.clear();
         if (last == ESC) {
             emit(ESC);  // the first ESC stood alone
@@ -254,14 +274,19 @@ void KeyDecoder::escape() {
             return;
         }
         const bool parameter = (last >= 0x30 && last <= 0x3F) || (last >= 0x20 && last <= 0x2F);
-        if (last == '$' && n > 3) {  // rxvt's Shift form: ESC [ 5 $
+        // rxvt's Shift form, ESC [ 5 $; on a caller's line (where no rxvt
+        // is expected) an intermediate byte like the others.
+        if (last == '$' && n > 3 && !line()) {
             const std::string body = held_.substr(2, n - 3);
             held_.clear();
             finish_csi(body, '$');
             return;
         }
         if (parameter) {
-            if (n > LONGEST_SEQUENCE) held_.clear();
+            if (n > LONGEST_SEQUENCE) {
+                held_.clear();
+                skipping_ = line();  // a caller's: not a byte of it is typed
+            }
             return;
         }
         if (last >= 0x40 && last <= 0x7E) {
@@ -272,17 +297,26 @@ void KeyDecoder::escape() {
         }
         // Not a sequence after all.
         const bool bare = n == 3;
-        held_.clear();
-        if (bare) {
-            emit(ESC);
-            emit('[');
+        held_.pop_back();
+        if (line()) {
+            pass_held();
+        } else {
+            held_.clear();
+            if (bare) {
+                emit(ESC);
+                emit('[');
+            }
         }
         feed_byte(last);
         return;
     }
-    // ESC O: SS3, perhaps with a modifier (ESC O 5 A).
-    if ((last >= '0' && last <= '9') || last == ';') {
-        if (n > LONGEST_SEQUENCE) held_.clear();
+    // ESC O: SS3, perhaps with a modifier (ESC O 5 A); on a caller's line
+    // any parameter or intermediate byte, so that nothing of one is typed.
+    if ((last >= '0' && last <= '9') || last == ';' || (line() && last >= 0x20 && last <= 0x3F)) {
+        if (n > LONGEST_SEQUENCE) {
+            held_.clear();
+            skipping_ = line();
+        }
         return;
     }
     if (last >= 0x40 && last <= 0x7E) {
@@ -292,12 +326,29 @@ void KeyDecoder::escape() {
         return;
     }
     const bool bare = n == 3;
-    held_.clear();
-    if (bare) emit(alt_word('o'));  // Alt-O, then whatever came next
+    held_.pop_back();
+    if (line()) {
+        pass_held();
+    } else {
+        held_.clear();
+        if (bare) emit(alt_word('o'));  // Alt-O, then whatever came next
+    }
     feed_byte(last);
 }
 
 void KeyDecoder::finish_csi(std::string_view body, char final_byte) {
+    if (line() && body.empty()) {
+        // The BBS terminals' forms (SyncTERM, ANSI-BBS).
+        const int bbs = final_byte == 'V'                                 ? 0x4900
+                        : final_byte == 'U'                               ? 0x5100
+                        : final_byte == '@'                               ? 0x5200
+                        : final_byte == 'K' && keyboard_ == Keyboard::bbs ? 0x4F00
+                                                                          : -1;
+        if (bbs >= 0) {
+            emit(bbs);
+            return;
+        }
+    }
     std::vector<int> p;
     if (!parameters(body, p)) return;
     const int first = p[0];
@@ -397,6 +448,10 @@ void KeyDecoder::utf8_char() {
 }
 
 void KeyDecoder::release() {
+    if (line()) {
+        pass_held();  // as it stands, a lone ESC the Esc key
+        return;
+    }
     const std::string held = held_;
     held_.clear();
     if (static_cast<uint8_t>(held[0]) != ESC) return;  // half a UTF-8 character

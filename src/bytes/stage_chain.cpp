@@ -26,7 +26,16 @@ bool StageChain::build(const std::vector<std::string>& options, const Factory& f
         stages_.push_back({place, std::move(stage)});
     }
     std::sort(stages_.begin(), stages_.end(),
-              [](const Placed& a, const Placed& b) { return a.place < b.place; });
+              [](const Placed& a, const Placed& b) { return a.place->place < b.place->place; });
+    for (size_t i = 1; i < stages_.size(); ++i) {
+        if (stages_[i].place->place != stages_[i - 1].place->place) continue;
+        if (why != nullptr) {
+            *why = std::string("line options \"") + stages_[i - 1].place->name + "\" and \"" +
+                   stages_[i].place->name + "\" both read the caller's keys: give one";
+        }
+        stages_.clear();
+        return false;
+    }
     return true;
 }
 

@@ -5,7 +5,8 @@
 // Each stage has one place in the chain whatever the order of the options,
 // from the editor's side to the line's (STAGE_ORDER), and works on one or
 // both directions:
-//   vt      keys only: it sees them after utf8 and telnet took theirs out
+//   vt, bbs keys only: it sees them after utf8 and telnet took theirs out
+//           (one of the two: both read the caller's keys)
 //   lean    the screen only, as the editor draws it, before any re-encoding
 //   utf8    both ways: code page 437 as UTF-8
 //   telnet  both ways, next to the line, where IAC sequences and CR NUL belong
@@ -27,14 +28,13 @@ namespace vorlan::bytes {
 
 struct StagePlace {
     const char* name;
+    int place;           // from the editor's side; one stage a place
     bool toward_line;    // it works on the editor's bytes
     bool toward_editor;  // it works on the caller's bytes
 };
 constexpr StagePlace STAGE_ORDER[] = {
-    {"vt", false, true},
-    {"lean", true, false},
-    {"utf8", true, true},
-    {"telnet", true, true},
+    {"vt", 0, false, true},  {"bbs", 0, false, true},   {"lean", 1, true, false},
+    {"utf8", 2, true, true}, {"telnet", 3, true, true},
 };
 
 class StageChain {

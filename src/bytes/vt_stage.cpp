@@ -1,40 +1,51 @@
-// VT220, xterm and SyncTERM editing keys as the editor's one-key commands.
+// A caller's editing keys as the editor's own keys.
 #include "bytes/vt_stage.hpp"
 
 namespace vorlan::bytes {
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t DEL = 0x7F;
-constexpr uint8_t BACKSPACE = 0x08;
+constexpr char CTRL_A = 0x01;
 constexpr char CTRL_C = 0x03;
+constexpr char CTRL_F = 0x06;
 constexpr char CTRL_R = 0x12;
 constexpr char CTRL_V = 0x16;
 constexpr char CTRL_Z = 0x1A;
 
-bool is_parameter(uint8_t b) {
-    return b >= 0x20 && b <= 0x3F;
-}  // with intermediates
-bool is_final(uint8_t b) {
-    return b >= 0x40 && b <= 0x7E;
-}
-bool is_cursor_key(uint8_t b) {
-    return b >= 'A' && b <= 'D';
+// An extended key by its PC scan code: what the editor gets, or nothing.
+std::string_view key_for(int scan) {
+    switch (scan) {
+        case 0x48:
+            return "\x1b[A";  // the editor decodes its cursor keys itself
+        case 0x50:
+            return "\x1b[B";
+        case 0x4D:
+            return "\x1b[C";
+        case 0x4B:
+            return "\x1b[D";
+        case 0x49:
+            return std::string_view(&CTRL_R, 1);  // keys with a one-key command of their own
+        case 0x51:
+            return std::string_view(&CTRL_C, 1);
+        case 0x52:
+            return std::string_view(&CTRL_V, 1);
+        case 0x53:
+            return std::string_view(&CTRL_Z, 1);
+        case 0x73:
+            return std::string_view(&CTRL_A, 1);
+        case 0x74:
+            return std::string_view(&CTRL_F, 1);
+        default:
+            return {};
+    }
 }
 
-// The key sequences with a one-key command: body between ESC [ and the end.
-struct KeyMap {
-    std::string_view sequence;
-    char control;
-    const char* key;
-};
-constexpr KeyMap CSI_KEYS[] = {
-    {"5~", CTRL_R, "PgUp (VT220)"},   {"6~", CTRL_C, "PgDn (VT220)"},
-    {"2~", CTRL_V, "Ins (VT220)"},    {"3~", CTRL_Z, "Del (VT220)"},
-    {"V", CTRL_R, "PgUp (ANSI-BBS)"}, {"U", CTRL_C, "PgDn (ANSI-BBS)"},
-    {"@", CTRL_V, "Ins (ANSI-BBS)"},
-};
+// The keys the editor knows only from the local keyboard: Home, End and the
+// Ctrl forms of Home, End, PgUp and PgDn.
+bool local_only(int scan) {
+    return scan == 0x47 || scan == 0x4F || scan == 0x75 || scan == 0x76 || scan == 0x77 ||
+           scan == 0x84;
+}
 
 }  // namespace
 
@@ -44,89 +55,27 @@ void VtStage::send(std::string_view bytes, std::string& out) {
 
 void VtStage::receive(std::string_view bytes, std::string& keys, std::string& answer) {
     (void)answer;
-    for (const char c : bytes) take(static_cast<uint8_t>(c), keys);
+    decoder_.feed(bytes, 0);  // the line times the delay itself: release()
+    pass_on(keys);
 }
 
 void VtStage::release(std::string& keys) {
-    let_go(keys);
+    decoder_.let_go();
+    pass_on(keys);
 }
 
-void VtStage::let_go(std::string& keys) {
-    keys += held_;
-    held_.clear();
-    state_ = State::plain;
-}
-
-void VtStage::hold(uint8_t byte) {
-    if (held_.size() < MAX_HELD) held_ += static_cast<char>(byte);
-}
-
-void VtStage::take(uint8_t byte, std::string& keys) {
-    switch (state_) {
-        case State::plain:
-            if (byte == ESC) {
-                held_.assign(1, static_cast<char>(ESC));
-                state_ = State::escape;
-            } else {
-                keys += static_cast<char>(byte == DEL ? BACKSPACE : byte);
-            }
-            return;
-        case State::escape:
-            if (byte == '[' || byte == 'O') {
-                hold(byte);
-                state_ = byte == '[' ? State::csi : State::ss3;
-                return;
-            }
-            break;  // not a key sequence: the ESC goes on, this byte is new
-        case State::csi:
-            if (byte == '[' && held_.size() == 2) {
-                hold(byte);
-                state_ = State::linux_f;
-                return;
-            }
-            [[fallthrough]];
-        case State::ss3:
-            if (is_parameter(byte)) {
-                hold(byte);
-                return;
-            }
-            if (is_final(byte)) {
-                finish_sequence(byte, keys);
-                return;
-            }
-            break;  // a control byte inside: not a key sequence after all
-        case State::linux_f:
-            if (is_final(byte)) {
-                held_.clear();
-                state_ = State::plain;
-                return;
-            }
-            break;
-    }
-    let_go(keys);
-    take(byte, keys);
-}
-
-void VtStage::finish_sequence(uint8_t final_byte, std::string& keys) {
-    const bool ss3 = state_ == State::ss3;
-    const std::string_view body = held_.size() <= MAX_HELD - 1
-                                      ? std::string_view(held_).substr(2)
-                                      : std::string_view("?");  // too long to be a key we map
-    held_.clear();
-    state_ = State::plain;
-    if (body.empty() && is_cursor_key(final_byte)) {
-        keys += static_cast<char>(ESC);
-        keys += '[';
-        keys += static_cast<char>(final_byte);
-        return;
-    }
-    if (ss3) return;
-    std::string sequence(body);
-    sequence += static_cast<char>(final_byte);
-    for (const KeyMap& entry : CSI_KEYS) {
-        if (entry.sequence == sequence) {
-            keys += entry.control;
-            return;
+void VtStage::pass_on(std::string& keys) {
+    while (decoder_.has_key()) {
+        const int word = decoder_.take();
+        if (word & KeyDecoder::RAW) {
+            keys += static_cast<char>(word & 0xFF);
+        } else if (word < 0x100) {
+            keys += static_cast<char>(word);
+        } else if (const int scan = word >> 8; local_only(scan)) {
+            keys += '\0';
+            keys += static_cast<char>(scan);
+        } else {
+            keys += key_for(scan);  // empty for a key without a command: consumed
         }
     }
 }

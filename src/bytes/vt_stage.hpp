@@ -1,58 +1,51 @@
-// The line option `vt`: the editing keys of VT220, xterm and SyncTERM callers.
+// The line options for a caller's editing keys: `vt` for VT220, xterm and
+// PuTTY callers, `bbs` for BBS terminals of the SyncTERM kind. The keys are
+// read by the console's own key decoder (key_decoder.hpp); what the editor
+// gets for them:
 //
-// The editor itself decodes only ESC [ A/B/C/D; any other key sequence would
-// leave its tail to be typed into the message. This stage turns the keys
-// that have a one-key command of their own into that control key, and
-// consumes every other whole key sequence:
+//   PgUp   ESC [ 5 ~, ESC [ V      -> Ctrl-R (12h)
+//   PgDn   ESC [ 6 ~, ESC [ U      -> Ctrl-C (03h)
+//   Ins    ESC [ 2 ~, ESC [ @      -> Ctrl-V (16h)
+//   Del    ESC [ 3 ~ (bbs: DEL 7Fh) -> Ctrl-Z (1Ah)
+//   Backspace DEL 7Fh (vt), BS 08h  -> 08h
+//   Ctrl-Left, Ctrl-Right           -> Ctrl-A, Ctrl-F
+//   Up, Down, Right, Left (also ESC O A..., and with Shift) -> ESC [ A/B/C/D
+//   Home (ESC [ H, ESC [ 1 ~, ESC O H), End (ESC [ F, ESC [ 4 ~, ESC O F;
+//   bbs also ESC [ K), Ctrl-Home, Ctrl-End, Ctrl-PgUp, Ctrl-PgDn
+//                                   -> NUL and the PC scan code, as the
+//                                      local keyboard gives them
+//   every other key (function keys, Shift-Tab, Alt forms): consumed
 //
-//   ESC [ 5 ~, ESC [ V    PgUp  -> Ctrl-R (12h)
-//   ESC [ 6 ~, ESC [ U    PgDn  -> Ctrl-C (03h)
-//   ESC [ 2 ~, ESC [ @    Ins   -> Ctrl-V (16h)
-//   ESC [ 3 ~             Del   -> Ctrl-Z (1Ah)
-//   DEL 7Fh               Backspace -> 08h
-//   ESC [ A/B/C/D         passed unchanged; ESC O A/B/C/D (cursor keys in
-//                         application mode) become ESC [ A/B/C/D
-//   any other ESC [ ... final, ESC O ... final, ESC [ [ x: consumed
-//
-// Two-key commands are not mapped: they act differently in prompts and in
-// the quote window. An ESC followed by anything else passes with that byte,
-// and a sequence cut off by the delay is let go as it stands (a lone ESC is
-// the Esc key). Output passes unchanged.
+// What is no key passes as it came (an ESC and a letter, a sequence broken
+// by a control byte, one cut off by the delay); a lone ESC is the Esc key.
+// Keys that need the local keyboard's forms come as pairs, so a NUL the
+// caller types (Ctrl-Space) is dropped: it would read as nothing anyway.
+// Output passes unchanged.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "bytes/key_decoder.hpp"
 #include "bytes/line_stage.hpp"
 
 namespace vorlan::bytes {
 
 class VtStage : public LineStage {
   public:
+    explicit VtStage(Keyboard keyboard = Keyboard::vt) : decoder_(false, keyboard) {}
+
     void send(std::string_view bytes, std::string& out) override;
     void receive(std::string_view bytes, std::string& keys, std::string& answer) override;
-    bool holding() const override { return !held_.empty(); }
+    bool holding() const override { return decoder_.holding(); }
     void release(std::string& keys) override;
+    bool key_pairs() const override { return true; }
 
   private:
-    enum class State : uint8_t {
-        plain,
-        escape,   // ESC
-        csi,      // ESC [ and parameters
-        linux_f,  // ESC [ [ (the Linux console's F1 to F5)
-        ss3,      // ESC O and parameters
-    };
-    // Longest sequence kept; the rest of a longer one is consumed unseen.
-    static constexpr size_t MAX_HELD = 16;
+    // What the decoder has made of the bytes, on to the editor.
+    void pass_on(std::string& keys);
 
-    void take(uint8_t byte, std::string& keys);
-    void finish_sequence(uint8_t final_byte, std::string& keys);
-    void hold(uint8_t byte);
-    void let_go(std::string& keys);
-
-    State state_ = State::plain;
-    std::string held_;  // the sequence so far, from its ESC
+    KeyDecoder decoder_;
 };
 
 }  // namespace vorlan::bytes

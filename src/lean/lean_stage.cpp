@@ -32,7 +32,7 @@ namespace vorlan::lean {
 
 namespace {
 
-// The caller's screen.
+// The caller's screen, until the program draws for another height.
 constexpr int COLUMNS = 80;
 constexpr int ROWS = 25;
 
@@ -169,6 +169,19 @@ struct LeanStage::Model {
         scrolls.add(desired.pen, desired.rows());
     }
 
+    // The program draws for another height from here on: what the terminal
+    // shows is not known any more (its size changed under it), so bytes go
+    // as they come until a clear or a repaint makes the screen known again.
+    void resize(int rows) {
+        if (held_line_feed) send_held_line_feed();
+        for (Picture* p : {&known, &desired}) {
+            Picture fresh{p->columns(), rows};
+            fresh.pen = p->pen;
+            *p = std::move(fresh);
+        }
+        scrolls = Scrolls{};
+    }
+
     // No carriage return came after the line feed held back.
     void send_held_line_feed() {
         held_line_feed = false;
@@ -287,14 +300,26 @@ LeanStage::~LeanStage() = default;
 
 void LeanStage::send(std::string_view bytes, std::string& out) {
     model_->out = &out;
+    take_new_height();
     for (const char c : bytes) model_->feed(static_cast<uint8_t>(c));
     model_->out = nullptr;
 }
 
 void LeanStage::flush(std::string& out) {
     model_->out = &out;
+    take_new_height();
     model_->flush();
     model_->out = nullptr;
+}
+
+void LeanStage::screen_rows(int rows) {
+    new_rows_ = rows == model_->known.rows() ? 0 : rows;
+}
+
+void LeanStage::take_new_height() {
+    if (new_rows_ == 0) return;
+    model_->resize(new_rows_);
+    new_rows_ = 0;
 }
 
 void LeanStage::receive(std::string_view bytes, std::string& keys, std::string& answer) {

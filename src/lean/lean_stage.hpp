@@ -39,10 +39,15 @@ class LeanStage : public bytes::LineStage {
     void flush(std::string& out) override;
     // Input passes unchanged.
     void receive(std::string_view bytes, std::string& keys, std::string& answer) override;
+    // From the next bytes on the screen has this height.
+    void screen_rows(int rows) override;
 
   private:
     struct Model;
+    void take_new_height();
+
     std::unique_ptr<Model> model_;
+    int new_rows_ = 0;  // the height the next bytes are drawn for, 0 no change
 };
 
 }  // namespace vorlan::lean

@@ -240,6 +240,13 @@ int LinuxLine::caller_rows() {
     return tty_rows_;
 }
 
+void LinuxLine::screen_rows(int rows) {
+    // What the editor sent before was drawn for the height before: it
+    // passes the stages first.
+    if (open_ && !plain_) drain();
+    chain_.screen_rows(rows);
+}
+
 bool LinuxLine::carrier() {
     if (!open_ || gone_ || signals::hangup()) return false;
     if (!modem_) return true;

@@ -38,7 +38,7 @@ class LinuxLine : public seam::Line {
     bool carrier() override;
     std::string why_not() const override { return why_not_; }
     int caller_rows() override;
-    void screen_rows(int rows) override { chain_.screen_rows(rows); }
+    void screen_rows(int rows) override;
     bool key_pairs() const override { return chain_.key_pairs(); }
 
     // For the key wait and the exit path.

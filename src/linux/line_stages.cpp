@@ -12,7 +12,8 @@ namespace vorlan::os {
 std::unique_ptr<bytes::LineStage> make_line_stage(std::string_view name) {
     if (name == "telnet") return std::make_unique<bytes::TelnetStage>();
     if (name == "utf8") return std::make_unique<bytes::Utf8Stage>();
-    if (name == "vt") return std::make_unique<bytes::VtStage>();
+    if (name == "vt") return std::make_unique<bytes::VtStage>(bytes::Keyboard::vt);
+    if (name == "bbs") return std::make_unique<bytes::VtStage>(bytes::Keyboard::bbs);
     if (name == "lean") return std::make_unique<lean::LeanStage>();
     return nullptr;
 }

@@ -213,6 +213,8 @@ int Terminal::key_ready() {
         regs.dx = static_cast<uint16_t>(settings.port - 1);
         driver_call(Service::fossil);
         if (regs.ax == 0x0000) {
+            // A key option's NUL opens a pair: an extended key waits.
+            if (backends_.line.key_pairs()) return 1;
             port_receive(settings.port);
             return 0;
         }
@@ -282,7 +284,14 @@ KeyCode Terminal::get_key() {
         if (deadline <= now) deadline = int64_t{now} + 1;
         backends_.waiter.wait(static_cast<int32_t>(deadline));
     }
-    if (settings.remote) return static_cast<KeyCode>(port_receive(settings.port) & 0xFF);
+    if (settings.remote) {
+        const auto byte = static_cast<uint8_t>(port_receive(settings.port) & 0xFF);
+        // NUL and a scan code: a caller's key that only the local keyboard
+        // has in the editor's vocabulary (Home, End...), as that key.
+        if (byte == 0 && backends_.line.key_pairs())
+            return static_cast<KeyCode>(256 + (port_receive(settings.port) & 0xFF));
+        return byte;
+    }
     return local_read_key();
 }
 

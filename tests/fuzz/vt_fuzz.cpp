@@ -1,10 +1,12 @@
-// The vt stage. The input builds what a VT220, xterm or SyncTERM caller
-// types: text, whole CSI and SS3 key sequences with any parameters, the
-// Linux console's ESC [ [ keys, and ESC with another byte, cut into reads
-// anywhere. The editor must get the text (DEL as Backspace), the editing
-// keys as their control keys, the cursor keys as ESC [ A to D, an ESC that
-// starts no sequence with its byte, and nothing of any other sequence. Any
-// bytes at all must give the same keys at once or one by one, never a DEL.
+// The vt and bbs stages. The input builds what a VT220, xterm, PuTTY or
+// SyncTERM caller types: text, the keys of the terminals' own tables, whole
+// CSI and SS3 sequences with any parameters, the Linux console's ESC [ [
+// keys, and ESC with another byte, cut into reads anywhere. The editor must
+// get the text (DEL as Backspace, or as Delete on a BBS terminal), each
+// known key as what the table says, nothing of any other sequence but the
+// form of one key, and an ESC that starts no sequence with its byte. Any
+// bytes at all must give the same keys at once or one by one, never a DEL
+// and never a NUL but the first of a key pair.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include "bytes/vt_stage.hpp"
 
+using vorlan::bytes::Keyboard;
 using vorlan::bytes::VtStage;
 
 namespace {
@@ -25,20 +28,45 @@ constexpr char ESC = '\x1b';
     std::abort();
 }
 
-char typed(char c) {
-    return c == '\x7f' ? '\b' : c;
+char typed(char c, Keyboard keyboard) {
+    if (c != '\x7f') return c;
+    return keyboard == Keyboard::bbs ? '\x1a' : '\b';
 }
 
-// What ESC [ body reaches the editor as.
-std::string csi_keys(const std::string& parameters, char final_byte) {
-    if (parameters.empty() && final_byte >= 'A' && final_byte <= 'D')
-        return std::string{ESC, '[', final_byte};
-    const std::string body = parameters + final_byte;
-    if (body == "5~" || body == "V") return "\x12";  // PgUp: Ctrl-R
-    if (body == "6~" || body == "U") return "\x03";  // PgDn: Ctrl-C
-    if (body == "2~" || body == "@") return "\x16";  // Ins: Ctrl-V
-    if (body == "3~") return "\x1a";                 // Del: Ctrl-Z
-    return "";
+struct Known {
+    const char* sequence;
+    const char* vt;  // what the editor gets, as a string of its own length
+    size_t vt_length;
+    const char* bbs;  // nullptr: as vt
+    size_t bbs_length;
+};
+constexpr Known KNOWN[] = {
+    {"\x1b[5~", "\x12", 1, nullptr, 0},     {"\x1b[V", "\x12", 1, nullptr, 0},
+    {"\x1b[6~", "\x03", 1, nullptr, 0},     {"\x1b[U", "\x03", 1, nullptr, 0},
+    {"\x1b[2~", "\x16", 1, nullptr, 0},     {"\x1b[@", "\x16", 1, nullptr, 0},
+    {"\x1b[3~", "\x1a", 1, nullptr, 0},     {"\x1b[A", "\x1b[A", 3, nullptr, 0},
+    {"\x1bOB", "\x1b[B", 3, nullptr, 0},    {"\x1b[1;2C", "\x1b[C", 3, nullptr, 0},
+    {"\x1b[H", "\0\x47", 2, nullptr, 0},    {"\x1b[1~", "\0\x47", 2, nullptr, 0},
+    {"\x1bOH", "\0\x47", 2, nullptr, 0},    {"\x1b[F", "\0\x4f", 2, nullptr, 0},
+    {"\x1b[4~", "\0\x4f", 2, nullptr, 0},   {"\x1b[K", "", 0, "\0\x4f", 2},
+    {"\x1b[1;5H", "\0\x77", 2, nullptr, 0}, {"\x1b[1;5F", "\0\x75", 2, nullptr, 0},
+    {"\x1b[5;5~", "\0\x84", 2, nullptr, 0}, {"\x1b[6;5~", "\0\x76", 2, nullptr, 0},
+    {"\x1b[1;5C", "\x06", 1, nullptr, 0},   {"\x1b[1;5D", "\x01", 1, nullptr, 0},
+    {"\x1b[11~", "", 0, nullptr, 0},        {"\x1b[Z", "", 0, nullptr, 0},
+};
+
+// What any one key may give: nothing, a control key, a cursor key, a pair.
+bool one_key(const std::string& keys) {
+    if (keys.empty()) return true;
+    // The one-key commands, and the keypad's Enter (ESC O M).
+    if (keys.size() == 1)
+        return std::string("\x12\x03\x16\x1a\x01\x06\r").find(keys[0]) != std::string::npos;
+    if (keys.size() == 3)
+        return keys[0] == ESC && keys[1] == '[' && keys[2] >= 'A' && keys[2] <= 'D';
+    if (keys.size() != 2 || keys[0] != '\0') return false;
+    const auto scan = static_cast<unsigned char>(keys[1]);
+    return scan == 0x47 || scan == 0x4F || scan == 0x75 || scan == 0x76 || scan == 0x77 ||
+           scan == 0x84;
 }
 
 std::string parameters(FuzzedDataProvider& in) {
@@ -52,8 +80,9 @@ std::string parameters(FuzzedDataProvider& in) {
     return p;
 }
 
-std::string receive_all(const std::string& wire, const std::vector<size_t>& cuts) {
-    VtStage stage;
+std::string receive_all(Keyboard keyboard, const std::string& wire,
+                        const std::vector<size_t>& cuts) {
+    VtStage stage(keyboard);
     std::string keys, answer;
     size_t from = 0;
     for (const size_t cut : cuts) {
@@ -71,63 +100,89 @@ std::string receive_all(const std::string& wire, const std::vector<size_t>& cuts
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    std::string wire, expected;
+    const Keyboard keyboard = in.ConsumeBool() ? Keyboard::bbs : Keyboard::vt;
+    VtStage stage(keyboard);  // fed a whole piece at a time
+    std::string wire, keys_by_piece;
     std::vector<size_t> cuts;
     while (in.remaining_bytes() > 0) {
-        switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+        std::string piece;
+        std::string expected;
+        bool any_key = false;  // the piece is a sequence no table knows
+        switch (in.ConsumeIntegralInRange<int>(0, 6)) {
             case 0:
                 for (const char c : in.ConsumeRandomLengthString(16)) {
-                    if (c == ESC) continue;
-                    wire += c;
-                    expected += typed(c);
+                    if (c == ESC || c == '\0') continue;
+                    piece += c;
+                    expected += typed(c, keyboard);
                 }
                 break;
             case 1: {
-                const std::string p = parameters(in);
-                char final_byte = static_cast<char>(in.ConsumeIntegralInRange<int>(0x40, 0x7E));
-                if (p.empty() && final_byte == '[') final_byte = '~';  // ESC [ [ is case 3
-                wire += std::string{ESC, '['} + p + final_byte;
-                expected += csi_keys(p, final_byte);
+                const Known& k = KNOWN[in.ConsumeIntegralInRange<size_t>(0, std::size(KNOWN) - 1)];
+                piece = k.sequence;
+                expected = keyboard == Keyboard::bbs && k.bbs != nullptr
+                               ? std::string(k.bbs, k.bbs_length)
+                               : std::string(k.vt, k.vt_length);
                 break;
             }
             case 2: {
                 const std::string p = parameters(in);
-                const char final_byte =
-                    static_cast<char>(in.ConsumeIntegralInRange<int>(0x40, 0x7E));
-                wire += std::string{ESC, 'O'} + p + final_byte;
-                if (p.empty() && final_byte >= 'A' && final_byte <= 'D')
-                    expected += std::string{ESC, '[', final_byte};
+                char final_byte = static_cast<char>(in.ConsumeIntegralInRange<int>(0x40, 0x7E));
+                if (p.empty() && final_byte == '[') final_byte = '~';  // ESC [ [ is case 4
+                piece = std::string{ESC, '['} + p + final_byte;
+                any_key = true;
                 break;
             }
             case 3:
-                wire += std::string{ESC, '[', '['};
-                wire += static_cast<char>(in.ConsumeIntegralInRange<int>(0x40, 0x7E));
+                piece = std::string{ESC, 'O'} + parameters(in) +
+                        static_cast<char>(in.ConsumeIntegralInRange<int>(0x40, 0x7E));
+                any_key = true;
                 break;
             case 4:
+                piece = std::string{ESC, '[', '['} +
+                        static_cast<char>(in.ConsumeIntegralInRange<int>(0x40, 0x7E));
+                break;
+            case 5:
                 cuts.push_back(wire.size());
                 break;
             default: {
                 char c = static_cast<char>(in.ConsumeIntegral<uint8_t>());
-                if (c == ESC || c == '[' || c == 'O') c = 'x';
-                wire += ESC;
-                wire += c;
-                expected += ESC;
-                expected += typed(c);
+                if (c == ESC || c == '[' || c == 'O' || c == '\0') c = 'x';
+                piece = std::string{ESC, c};
+                expected = std::string{ESC, typed(c, keyboard)};
                 break;
             }
         }
+        std::string keys, answer;
+        stage.receive(piece, keys, answer);
+        if (stage.holding()) fail("a whole piece is still held");
+        if (any_key ? !one_key(keys) : keys != expected) {
+            for (const std::string* s : {&piece, &keys, &expected}) {
+                for (const char c : *s)
+                    std::fprintf(stderr, "%02x ", static_cast<unsigned char>(c));
+                std::fprintf(stderr, "| ");
+            }
+            fail("keys differ from what was typed (the piece, its keys, the keys wanted)");
+        }
+        wire += piece;
+        keys_by_piece += keys;
     }
-    if (receive_all(wire, cuts) != expected) fail("keys differ from what was typed");
+    if (receive_all(keyboard, wire, cuts) != keys_by_piece) fail("keys depend on the reads");
 
     const std::string raw(reinterpret_cast<const char*>(data), size);
     std::vector<size_t> every_byte;
     for (size_t i = 1; i < raw.size(); ++i) every_byte.push_back(i);
-    const std::string keys = receive_all(raw, {});
-    if (keys != receive_all(raw, every_byte)) fail("raw input depends on how it is cut");
-    if (keys.find('\x7f') != std::string::npos) fail("a DEL reached the editor");
-    VtStage out;
-    std::string sent;
-    out.send(raw, sent);
-    if (sent != raw) fail("output changed");
+    for (const Keyboard k : {Keyboard::vt, Keyboard::bbs}) {
+        const std::string keys = receive_all(k, raw, {});
+        if (keys != receive_all(k, raw, every_byte)) fail("raw input depends on how it is cut");
+        if (keys.find('\x7f') != std::string::npos) fail("a DEL reached the editor");
+        for (size_t i = keys.find('\0'); i != std::string::npos; i = keys.find('\0', i + 2)) {
+            if (i + 1 >= keys.size() || !one_key(keys.substr(i, 2)))
+                fail("a NUL not of a key pair");
+        }
+        VtStage out(k);
+        std::string sent;
+        out.send(raw, sent);
+        if (sent != raw) fail("output changed");
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
-// The vt stage: the editing keys of VT220, xterm and SyncTERM callers as the
-// editor's one-key commands, every other key sequence consumed whole.
+// The vt and bbs stages: the editing keys of VT220, xterm, PuTTY and
+// SyncTERM callers as the editor's keys, every other key sequence consumed
+// whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,12 +11,6 @@
 namespace vorlan::bytes {
 namespace {
 
-struct Case {
-    const char* name;
-    std::vector<std::string> reads;  // one string per read from the line
-    std::string keys;                // what reaches the editor
-};
-
 std::string run(VtStage& stage, const std::vector<std::string>& reads) {
     std::string keys, answer;
     for (const std::string& r : reads) stage.receive(r, keys, answer);
@@ -23,73 +18,99 @@ std::string run(VtStage& stage, const std::vector<std::string>& reads) {
     return keys;
 }
 
+// A caller's key sequences, in: what the editor gets, per option. "same":
+// the bbs option gives what vt gives.
 TEST(VtStage, KeysTable) {
-    const Case cases[] = {
+    const std::string SAME = "(same)";
+    const std::string HOME("\0\x47", 2), END("\0\x4f", 2);
+    struct Row {
+        const char* name;
+        std::vector<std::string> reads;  // one string per read from the line
+        std::string vt;                  // what reaches the editor under vt
+        std::string bbs;                 // and under bbs
+    };
+    const Row rows[] = {
         // Mapped to the control key with the same one-key command.
-        {"PgUp VT220", {"\x1b[5~"}, "\x12"},
-        {"PgDn VT220", {"\x1b[6~"}, "\x03"},
-        {"Ins VT220", {"\x1b[2~"}, "\x16"},
-        {"Del VT220", {"\x1b[3~"}, "\x1a"},
-        {"PgUp ANSI-BBS", {"\x1b[V"}, "\x12"},
-        {"PgDn ANSI-BBS", {"\x1b[U"}, "\x03"},
-        {"Ins ANSI-BBS", {"\x1b[@"}, "\x16"},
-        {"Backspace as DEL", {"\x7f"}, "\x08"},
-        {"Backspace as BS", {"\x08"}, "\x08"},
+        {"PgUp VT220", {"\x1b[5~"}, "\x12", SAME},
+        {"PgDn VT220", {"\x1b[6~"}, "\x03", SAME},
+        {"Ins VT220", {"\x1b[2~"}, "\x16", SAME},
+        {"Del VT220", {"\x1b[3~"}, "\x1a", SAME},
+        {"PgUp ANSI-BBS", {"\x1b[V"}, "\x12", SAME},
+        {"PgDn ANSI-BBS", {"\x1b[U"}, "\x03", SAME},
+        {"Ins ANSI-BBS", {"\x1b[@"}, "\x16", SAME},
+        {"DEL: Backspace, or Delete on a BBS terminal", {"\x7f"}, "\x08", "\x1a"},
+        {"Backspace as BS", {"\x08"}, "\x08", SAME},
+        {"Ctrl-Right", {"\x1b[1;5C"}, "\x06", SAME},
+        {"Ctrl-Left", {"\x1b[1;5D"}, "\x01", SAME},
         // The editor decodes these itself.
-        {"Up", {"\x1b[A"}, "\x1b[A"},
-        {"Down", {"\x1b[B"}, "\x1b[B"},
-        {"Right", {"\x1b[C"}, "\x1b[C"},
-        {"Left", {"\x1b[D"}, "\x1b[D"},
-        {"Up in application mode", {"\x1bOA"}, "\x1b[A"},
-        {"Left in application mode", {"\x1bOD"}, "\x1b[D"},
+        {"Up", {"\x1b[A"}, "\x1b[A", SAME},
+        {"Down", {"\x1b[B"}, "\x1b[B", SAME},
+        {"Right", {"\x1b[C"}, "\x1b[C", SAME},
+        {"Left", {"\x1b[D"}, "\x1b[D", SAME},
+        {"Up in application mode", {"\x1bOA"}, "\x1b[A", SAME},
+        {"Left in application mode", {"\x1bOD"}, "\x1b[D", SAME},
+        {"Shift-Up is Up", {"\x1b[1;2A"}, "\x1b[A", SAME},
+        // The local keyboard's keys: NUL and the scan code.
+        {"Home xterm and SyncTERM", {"\x1b[H"}, HOME, SAME},
+        {"End xterm", {"\x1b[F"}, END, SAME},
+        {"End SyncTERM", {"\x1b[K"}, "", END},
+        {"Home VT220 and PuTTY", {"\x1b[1~"}, HOME, SAME},
+        {"End VT220 and PuTTY", {"\x1b[4~"}, END, SAME},
+        {"Home rxvt", {"\x1b[7~"}, HOME, SAME},
+        {"keypad Home in application mode", {"\x1bOH"}, HOME, SAME},
+        {"keypad End in application mode", {"\x1bOF"}, END, SAME},
+        {"Ctrl-Home", {"\x1b[1;5H"}, std::string("\0\x77", 2), SAME},
+        {"Ctrl-End", {"\x1b[1;5F"}, std::string("\0\x75", 2), SAME},
+        {"Ctrl-PgUp", {"\x1b[5;5~"}, std::string("\0\x84", 2), SAME},
+        {"Ctrl-PgDn", {"\x1b[6;5~"}, std::string("\0\x76", 2), SAME},
         // Consumed whole: nothing of them is typed.
-        {"Home xterm", {"\x1b[H"}, ""},
-        {"End xterm", {"\x1b[F"}, ""},
-        {"End ANSI-BBS", {"\x1b[K"}, ""},
-        {"Home VT220", {"\x1b[1~"}, ""},
-        {"End VT220", {"\x1b[4~"}, ""},
-        {"Home rxvt", {"\x1b[7~"}, ""},
-        {"F1 SS3", {"\x1bOP"}, ""},
-        {"F4 SS3", {"\x1bOS"}, ""},
-        {"F1 with Shift, old xterm", {"\x1bO2P"}, ""},
-        {"F5", {"\x1b[15~"}, ""},
-        {"F12", {"\x1b[24~"}, ""},
-        {"F1 Linux console", {"\x1b[[A"}, ""},
-        {"F5 Linux console", {"\x1b[[E"}, ""},
-        {"Ctrl-Right", {"\x1b[1;5C"}, ""},
-        {"Shift-Up", {"\x1b[1;2A"}, ""},
-        {"Ctrl-PgUp", {"\x1b[5;5~"}, ""},
-        {"Shift-Tab", {"\x1b[Z"}, ""},
-        {"keypad Home in application mode", {"\x1bOH"}, ""},
-        {"paste markers around the text", {"\x1b[200~hi\x1b[201~"}, "hi"},
-        {"private parameter", {"\x1b[?1;2c"}, ""},
+        {"F1 SS3", {"\x1bOP"}, "", SAME},
+        {"F4 SS3", {"\x1bOS"}, "", SAME},
+        {"F1 with Shift, old xterm", {"\x1bO2P"}, "", SAME},
+        {"F1 SyncTERM", {"\x1b[11~"}, "", SAME},
+        {"F5", {"\x1b[15~"}, "", SAME},
+        {"F12", {"\x1b[24~"}, "", SAME},
+        {"F1 Linux console", {"\x1b[[A"}, "", SAME},
+        {"F5 Linux console", {"\x1b[[E"}, "", SAME},
+        {"Alt-Up", {"\x1b[1;3A"}, "", SAME},
+        {"Shift-Tab", {"\x1b[Z"}, "", SAME},
+        {"paste markers around the text", {"\x1b[200~hi\x1b[201~"}, "hi", SAME},
+        {"private parameter", {"\x1b[?1;2c"}, "", SAME},
         // Around text and split across reads.
         {"between letters",
          {"a\x1b[6~"
           "b"},
          "a\x03"
-         "b"},
-        {"split at every byte", {"\x1b", "[", "5", "~"}, "\x12"},
-        {"split arrow", {"\x1b[", "A"}, "\x1b[A"},
-        {"split consumed key", {"x\x1b[1", "5~y"}, "xy"},
-        {"two keys in a row", {"\x1b[3~\x1b[3~"}, "\x1a\x1a"},
+         "b",
+         SAME},
+        {"split at every byte", {"\x1b", "[", "5", "~"}, "\x12", SAME},
+        {"split arrow", {"\x1b[", "A"}, "\x1b[A", SAME},
+        {"split consumed key", {"x\x1b[1", "5~y"}, "xy", SAME},
+        {"two keys in a row", {"\x1b[3~\x1b[3~"}, "\x1a\x1a", SAME},
         // Not key sequences: passed as they came.
-        {"ESC and a letter", {"\x1bx"}, "\x1bx"},
-        {"ESC then a cursor key", {"\x1b\x1b[A"}, "\x1b\x1b[A"},
-        {"ESC and DEL", {"\x1b\x7f"}, "\x1b\x08"},
-        {"control byte inside a sequence", {"\x1b[\r"}, "\x1b[\r"},
+        {"ESC and a letter", {"\x1bx"}, "\x1bx", SAME},
+        {"ESC then a cursor key", {"\x1b\x1b[A"}, "\x1b\x1b[A", SAME},
+        {"ESC and DEL", {"\x1b\x7f"}, "\x1b\x08", "\x1b\x1a"},
+        {"control byte inside a sequence", {"\x1b[\r"}, "\x1b[\r", SAME},
         {"text and controls",
          {"Hello\r\x0b"
           "d"},
          "Hello\r\x0b"
-         "d"},
-        {"upper half", {"\x82\xdb"}, "\x82\xdb"},
+         "d",
+         SAME},
+        {"upper half", {"\x82\xdb"}, "\x82\xdb", SAME},
+        // The caller's own NUL (Ctrl-Space): dropped, as the editor would drop it.
+        {"a NUL of the caller's", {std::string("a\0b", 3)}, "ab", SAME},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        VtStage stage;
-        EXPECT_EQ(run(stage, c.reads), c.keys);
-        EXPECT_FALSE(stage.holding());
+    for (const Row& row : rows) {
+        for (const Keyboard keyboard : {Keyboard::vt, Keyboard::bbs}) {
+            SCOPED_TRACE(std::string(row.name) + (keyboard == Keyboard::vt ? " (vt)" : " (bbs)"));
+            VtStage stage(keyboard);
+            const std::string wanted =
+                keyboard == Keyboard::bbs && row.bbs != SAME ? row.bbs : row.vt;
+            EXPECT_EQ(run(stage, row.reads), wanted);
+            EXPECT_FALSE(stage.holding());
+        }
     }
 }
 
