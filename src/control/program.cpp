@@ -96,7 +96,9 @@ void parse_command_line(Session& s, int argc, const char* const* argv) {
 }  // namespace
 
 Session::Session(seam::Backends& services)
-    : backends(services), term(services), ws(term, services.files) {}
+    : backends(services), term(services), ws(term, services.files) {
+    backends.exit.set_hook(&drafts);
+}
 
 void start_up(Session& s, int argc, const char* const* argv) {
     Terminal& t = s.term;
@@ -128,6 +130,8 @@ void start_up(Session& s, int argc, const char* const* argv) {
     }
     show_status_line(s.ws);
     t.set_screen_owner(&s.screen);
+    t.set_limit_warning(&s.limit_notice);
+    s.drafts.offer();
 }
 
 CommandResult handle_key(Session& s) {
@@ -142,7 +146,8 @@ void run_program(Session& s, int argc, const char* const* argv) {
     start_up(s, argc, argv);
     CommandResult result = KEEP_EDITING;
     while (result == KEEP_EDITING) result = handle_key(s);
-    s.term.end_process(result == MESSAGE_SAVED ? 0 : 1);
+    if (result == MESSAGE_SAVED) s.term.end_process(0, Ending::saved);
+    s.term.end_process(1, Ending::abandoned);
 }
 
 }  // namespace vorlan

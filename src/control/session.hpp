@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "control/drafts.hpp"
 #include "editor/editor.hpp"
 #include "editor/search.hpp"
 #include "files/sysop.hpp"
 #include "message/message.hpp"
 #include "quotes/quote_buffer.hpp"
 #include "terminal/terminal.hpp"
+#include "ui/status_line.hpp"
 
 namespace vorlan {
 
@@ -29,6 +31,8 @@ struct Session {
     SearchState search;
     SysopAccess sysop;
     EditorScreen screen{ws};  // owns the screen once start-up has drawn it
+    LimitNotice limit_notice{ws};
+    DraftKeeper drafts{ws, backends};
 };
 
 // The command line and the start-up sequence, up to the first key wait of

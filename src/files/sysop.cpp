@@ -75,7 +75,7 @@ void sysop_login(Workspace& ws, SysopAccess& sysop) {
         }
         show_error(ws, "Invalid Password.  Press a key ...");
     }
-    ws.term.end_process(2);
+    ws.term.end_process(2, Ending::password);
 }
 
 void import_file(Workspace& ws) {

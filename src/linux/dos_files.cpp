@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "linux/signals.hpp"
 
@@ -36,11 +38,15 @@ int open_regular(const std::string& name, int flags) {
 
 class DosStream : public seam::TextStream {
   public:
-    explicit DosStream(FILE* file) : file_(file) {
+    // replacing: the file is a new one beside `target`, which it replaces
+    // when it closes without a fault.
+    explicit DosStream(FILE* file, std::string replacing = {}, std::string target = {})
+        : file_(file), temporary_(std::move(replacing)), target_(std::move(target)) {
         std::setvbuf(file_, nullptr, _IOFBF, BUFFER_SIZE);
     }
     ~DosStream() override {
         if (file_ != nullptr) std::fclose(file_);
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());  // never put in place
     }
     DosStream(const DosStream&) = delete;
     DosStream& operator=(const DosStream&) = delete;
@@ -73,10 +79,18 @@ class DosStream : public seam::TextStream {
 
     bool close() override {
         if (file_ == nullptr) return false;
+        // A replacement reaches the disk before it takes the old file's name.
+        const bool synced =
+            temporary_.empty() || (std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0);
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
-        if (!closed) error_ = true;
-        return closed && !error_;
+        if (!closed || !synced) error_ = true;
+        if (!temporary_.empty()) {
+            if (!error_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = true;
+            if (error_) ::unlink(temporary_.c_str());
+            temporary_.clear();
+        }
+        return !error_;
     }
 
   private:
@@ -99,6 +113,8 @@ class DosStream : public seam::TextStream {
     }
 
     FILE* file_;
+    std::string temporary_;     // a replacement's own name until it is put in place
+    std::string target_;        // the name it takes then
     bool error_ = false;        // sticky: a read or write failed
     bool ended_ = false;        // end of file or 1Ah seen
     bool has_pending_ = false;  // a byte read past a lone CR
@@ -127,6 +143,30 @@ std::unique_ptr<seam::TextStream> DosFileSystem::open_write(const std::string& n
         return nullptr;
     }
     return std::make_unique<DosStream>(file);
+}
+
+std::unique_ptr<seam::TextStream> DosFileSystem::open_replace(const std::string& name) {
+    // Beside the file, so that the rename stays within one filesystem; with
+    // the mode the file had (a new one: 0644 less the umask).
+    std::string temporary = name + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(name.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0644 & ~mask;
+    }
+    FILE* file = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return nullptr;
+    }
+    return std::make_unique<DosStream>(file, temporary, name);
 }
 
 bool DosFileSystem::remove(const std::string& name) {

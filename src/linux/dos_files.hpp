@@ -19,6 +19,8 @@ class DosFileSystem : public seam::FileSystem {
     std::unique_ptr<seam::TextStream> open_read(const std::string& name) override;
     // Created or truncated, mode 0644 less the umask; nullptr as above.
     std::unique_ptr<seam::TextStream> open_write(const std::string& name) override;
+    // A new file beside name, put in its place by a close without a fault.
+    std::unique_ptr<seam::TextStream> open_replace(const std::string& name) override;
     bool remove(const std::string& name) override;
 };
 

@@ -71,12 +71,20 @@ std::unique_ptr<seam::TextStream> HostFiles::open_write(const std::string& name)
     return inner_.open_write(path_of(name));
 }
 
+std::unique_ptr<seam::TextStream> HostFiles::open_replace(const std::string& name) {
+    return inner_.open_replace(path_of(name));
+}
+
 bool HostFiles::remove(const std::string& name) {
     return inner_.remove(path_of(name));
 }
 
 void HostExit::end(int code) {
-    if (code != 0 && files_.settings().remove_on_abort)
+    // Once only: an ending inside the hook (a signal, say) must not loop.
+    seam::EndingHook* hook = hook_;
+    hook_ = nullptr;
+    const bool kept = hook != nullptr && hook->before_end(code);
+    if (code != 0 && files_.settings().remove_on_abort && !kept)
         files_.remove(files_.settings().exchange_name);
     inner_.end(code);
     __builtin_unreachable();  // seam::Exit::end never returns

@@ -9,7 +9,8 @@
 // - VORLAN_MSGTMP names the exchange file (a path) in place of MSGTMP in the
 //   current directory.
 // - VORLAN_ABORT=remove: every ending without a save (exit codes 1 and 2)
-//   removes the exchange file, for hosts that post whatever it holds.
+//   removes the exchange file, for hosts that post whatever it holds; not
+//   when the program has just written a draft into it.
 #pragma once
 
 #include <string>
@@ -42,6 +43,7 @@ class HostFiles : public seam::FileSystem {
 
     std::unique_ptr<seam::TextStream> open_read(const std::string& name) override;
     std::unique_ptr<seam::TextStream> open_write(const std::string& name) override;
+    std::unique_ptr<seam::TextStream> open_replace(const std::string& name) override;
     bool remove(const std::string& name) override;
 
     // The path that `name` stands for on this host.
@@ -59,10 +61,12 @@ class HostExit : public seam::Exit {
   public:
     HostExit(seam::Exit& inner, HostFiles& files) : inner_(inner), files_(files) {}
     [[noreturn]] void end(int code) override;
+    void set_hook(seam::EndingHook* hook) override { hook_ = hook; }
 
   private:
     seam::Exit& inner_;
     HostFiles& files_;
+    seam::EndingHook* hook_ = nullptr;  // the program's last word, before anything else
 };
 
 }  // namespace vorlan::os

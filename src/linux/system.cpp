@@ -5,14 +5,18 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <climits>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "linux/clock.hpp"
 #include "linux/console.hpp"
 #include "linux/dos_files.hpp"
+#include "linux/draft_store.hpp"
 #include "linux/host_files.hpp"
 #include "linux/line.hpp"
 #include "linux/signals.hpp"
@@ -175,16 +179,33 @@ void ProcessExit::end(int code) {
 
 // VORLAN_ROWS and the rest of the settings the program reads. A value that
 // is not a number is not taken (and said so).
-seam::Settings settings_from_environment(seam::Diagnostics& diagnostics) {
+// A whole number from 1 to 99,999 in the variable, else `otherwise` (and a
+// line for the sysop when the variable is set to something else).
+int number_setting(const char* name, int otherwise, seam::Diagnostics& diagnostics) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return otherwise;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end == '\0' && value > 0 && value < 100000) return static_cast<int>(value);
+    diagnostics.write(
+        (std::string("vorlan: ") + name + " is not a whole number from 1; it is left out\n")
+            .c_str());
+    return otherwise;
+}
+
+seam::Settings settings_from_environment(seam::Diagnostics& diagnostics,
+                                         std::string& draft_directory) {
     seam::Settings settings;
-    if (const char* rows = std::getenv("VORLAN_ROWS"); rows != nullptr && *rows != '\0') {
-        char* end = nullptr;
-        const long value = std::strtol(rows, &end, 10);
-        if (*end == '\0' && value > 0 && value < 100000) {
-            settings.rows = static_cast<int>(value);
-        } else {
-            diagnostics.write("vorlan: VORLAN_ROWS is not a number of rows; it is left out\n");
-        }
+    settings.rows = number_setting("VORLAN_ROWS", 0, diagnostics);
+    settings.draft_days = number_setting("VORLAN_DRAFT_DAYS", settings.draft_days, diagnostics);
+    settings.warn_seconds = number_setting("VORLAN_WARN", 0, diagnostics);
+    if (const char* caller = std::getenv("VORLAN_CALLER")) settings.caller = caller;
+    const char* drafts = std::getenv("VORLAN_DRAFTS");
+    if (drafts != nullptr && ::strcasecmp(drafts, "msgtmp") == 0) {
+        settings.drafts = seam::Settings::Drafts::exchange_file;
+    } else if (drafts != nullptr && *drafts != '\0') {
+        settings.drafts = seam::Settings::Drafts::store;
+        draft_directory = drafts;
     }
     return settings;
 }
@@ -192,14 +213,15 @@ seam::Settings settings_from_environment(seam::Diagnostics& diagnostics) {
 class System : public LinuxSystem {
   public:
     explicit System(const char* exchange_name)
-        : settings_(settings_from_environment(diagnostics_)),
+        : settings_(settings_from_environment(diagnostics_, draft_directory_)),
+          drafts_(draft_directory_, settings_.draft_days, diagnostics_),
           console_(diagnostics_),
           waiter_(line_, console_, host_exit_),
           exit_(line_, console_),
           host_files_(files_, HostSettings::from_environment(exchange_name)),
           host_exit_(exit_, host_files_),
-          backends_{line_,       console_,   clock_,       waiter_,
-                    host_files_, host_exit_, diagnostics_, settings_} {
+          backends_{line_,      console_,     clock_,    waiter_, host_files_,
+                    host_exit_, diagnostics_, settings_, drafts_} {
         console_.connect(waiter_, host_exit_);
         signals::install();
     }
@@ -208,7 +230,9 @@ class System : public LinuxSystem {
   private:
     MonotonicClock clock_;
     StderrDiagnostics diagnostics_;
+    std::string draft_directory_;  // VORLAN_DRAFTS when it names a directory
     seam::Settings settings_;
+    LinuxDraftStore drafts_;
     LinuxLine line_;
     LinuxConsole console_;
     SleepingWaiter waiter_;

@@ -87,7 +87,39 @@ class FileSystem {
     virtual ~FileSystem() = default;
     virtual std::unique_ptr<TextStream> open_read(const std::string& name) = 0;
     virtual std::unique_ptr<TextStream> open_write(const std::string& name) = 0;
+    // Like open_write, but the file is only replaced when the stream closes
+    // without a fault, all of it at once: a failure leaves the old file as
+    // it was. (Plain open_write where that cannot be had.)
+    virtual std::unique_ptr<TextStream> open_replace(const std::string& name) {
+        return open_write(name);
+    }
     virtual bool remove(const std::string& name) = 0;
+};
+
+// Drafts kept between calls, one a caller, by the caller's identity.
+class DraftStore {
+  public:
+    enum class Found { none, draft, refused };
+    static constexpr size_t MAX_BYTES = 64 * 1024;  // 374 lines of 79 and their ends fit
+    virtual ~DraftStore() = default;
+    // none: no draft, or a file that is no draft of ours (left alone);
+    // refused: a draft file too large to be one (it is removed).
+    virtual Found read(const std::string& caller, std::string& bytes) = 0;
+    // The whole draft or nothing: a new file, on the disk, put in place of
+    // the old one. False when it could not be written.
+    virtual bool write(const std::string& caller, const std::string& bytes) = 0;
+    virtual void remove(const std::string& caller) = 0;
+};
+
+// Told first on every way out, while the caller's line may still be there:
+// the program's last chance to keep what the caller typed. True when the
+// exchange file was just written (VORLAN_ABORT then leaves it).
+class EndingHook {
+  public:
+    virtual bool before_end(int code) = 0;
+
+  protected:
+    ~EndingHook() = default;
 };
 
 // Every way out of the process goes through here. The Linux version restores
@@ -97,6 +129,8 @@ class Exit {
   public:
     virtual ~Exit() = default;
     [[noreturn]] virtual void end(int code) = 0;
+    // The hook end() tells first; nullptr for none.
+    virtual void set_hook(EndingHook* hook) { (void)hook; }
 };
 
 // The start-up failure messages. Standard error on Linux, so that they
@@ -116,11 +150,29 @@ constexpr int MAX_SCREEN_ROWS = 200;
 // What the sysop or the host's wrapper set for the program, read once at
 // start-up.
 struct Settings {
-    int rows = 0;  // VORLAN_ROWS: the caller's screen height; 0 not set
+    enum class Drafts { off, exchange_file, store };
+
+    int rows = 0;                 // VORLAN_ROWS: the caller's screen height; 0 not set
+    Drafts drafts = Drafts::off;  // VORLAN_DRAFTS: msgtmp, or a directory (the store)
+    std::string caller;           // VORLAN_CALLER: whose drafts; "" keeps none in the store
+    int draft_days = 7;           // VORLAN_DRAFT_DAYS: older drafts are removed unasked
+    int warn_seconds = 0;         // VORLAN_WARN: a warning so long before a limit; 0 none
 
     static const Settings& none() {
         static const Settings nothing_set;
         return nothing_set;
+    }
+};
+
+// Where there is no store.
+class NoDrafts : public DraftStore {
+  public:
+    Found read(const std::string&, std::string&) override { return Found::none; }
+    bool write(const std::string&, const std::string&) override { return false; }
+    void remove(const std::string&) override {}
+    static NoDrafts& instance() {
+        static NoDrafts none;
+        return none;
     }
 };
 
@@ -134,6 +186,7 @@ struct Backends {
     Exit& exit;
     Diagnostics& diagnostics;
     const Settings& settings = Settings::none();
+    DraftStore& drafts = NoDrafts::instance();
 };
 
 }  // namespace vorlan::seam

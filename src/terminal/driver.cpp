@@ -126,7 +126,7 @@ void Terminal::port_init(uint8_t port) {
         // The sysop's own line after it: which setting was wrong, and how.
         const std::string why = backends_.line.why_not();
         if (!why.empty()) backends_.diagnostics.write(("\nvorlan: " + why + "\n").c_str());
-        end_process(1);
+        end_process(1, Ending::no_line);
     }
     regs.set_ah(FOSSIL_FLOW_CONTROL);
     regs.set_al(0x00);
@@ -229,7 +229,7 @@ int Terminal::key_ready() {
 }
 
 void Terminal::check_local_abort() {
-    if (local_read_key() == KEY_ALT_K) end_process(2);
+    if (local_read_key() == KEY_ALT_K) end_process(2, Ending::sysop_abort);
 }
 
 int16_t Terminal::told_rows() {
@@ -256,12 +256,40 @@ void Terminal::follow_screen_size() {
     if (screen_owner_ != nullptr) screen_owner_->repaint();
 }
 
+KeyCode Terminal::take_key() {
+    if (settings.remote) {
+        const auto byte = static_cast<uint8_t>(port_receive(settings.port) & 0xFF);
+        // NUL and a scan code: a caller's key that only the local keyboard
+        // has in the editor's vocabulary (Home, End...), as that key.
+        if (byte == 0 && backends_.line.key_pairs())
+            return static_cast<KeyCode>(256 + (port_receive(settings.port) & 0xFF));
+        return byte;
+    }
+    return local_read_key();
+}
+
 KeyCode Terminal::get_key() {
-    const int32_t entry = clock_now();
+    int32_t entry = clock_now();
+    // With VORLAN_WARN a warning goes up that long before an allowance ends:
+    // once a wait for inactivity (when the allowance is longer), once a call
+    // for its time. The wait wakes for it once and sleeps on.
+    const int32_t warn = limit_warning_ != nullptr ? backends_.settings.warn_seconds : 0;
+    const bool idle_warnings = warn > 0 && settings.idle_allowed > warn;
+    bool idle_warned = !idle_warnings;
     for (;;) {
         follow_screen_size();
         if (backends_.console.screen_lost() && screen_owner_ != nullptr) screen_owner_->repaint();
-        if (key_ready()) break;
+        if (key_ready()) {
+            if (!warning_up_) break;
+            // The key that takes the warning back is no key of the editor's,
+            // but the caller is there: the wait starts again.
+            take_key();
+            warning_up_ = false;
+            limit_warning_->take_back();
+            entry = clock_now();
+            idle_warned = !idle_warnings;
+            continue;
+        }
         if (settings.remote && local_key_waiting()) {
             check_local_abort();
         } else if (settings.remote && backends_.console.peek_key() == 0) {
@@ -272,27 +300,35 @@ KeyCode Terminal::get_key() {
             static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(entry));
         const auto elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) -
                                                   static_cast<uint32_t>(settings.call_start));
-        if (idle > settings.idle_allowed) end_process(2);
-        if (elapsed > settings.time_allowed) end_process(2);
-        if (settings.remote && port_carrier(settings.port) == 0) end_process(2);
+        if (idle > settings.idle_allowed) end_process(2, Ending::inactivity);
+        if (elapsed > settings.time_allowed) end_process(2, Ending::call_time);
+        if (settings.remote && port_carrier(settings.port) == 0)
+            end_process(2, Ending::caller_gone);
         // Sleep until input, a hang-up, or the first second in which one of
         // the two allowances can have run out.
         const int64_t idle_end = int64_t{entry} + settings.idle_allowed + 1;
         const int64_t call_end = int64_t{settings.call_start} + settings.time_allowed + 1;
         int64_t deadline = idle_end < call_end ? idle_end : call_end;
+        if (warn > 0) {
+            if (!idle_warned && now >= idle_end - warn) {
+                idle_warned = true;
+                warning_up_ = true;
+                limit_warning_->show(LimitWarning::Limit::inactivity,
+                                     static_cast<int32_t>(idle_end - now));
+            } else if (!time_warned_ && now >= call_end - warn) {
+                time_warned_ = true;
+                warning_up_ = true;
+                limit_warning_->show(LimitWarning::Limit::call_time,
+                                     static_cast<int32_t>(call_end - now));
+            }
+            if (!idle_warned && idle_end - warn < deadline) deadline = idle_end - warn;
+            if (!time_warned_ && call_end - warn < deadline) deadline = call_end - warn;
+        }
         if (deadline >= seam::Waiter::NO_DEADLINE) deadline = seam::Waiter::NO_DEADLINE;
         if (deadline <= now) deadline = int64_t{now} + 1;
         backends_.waiter.wait(static_cast<int32_t>(deadline));
     }
-    if (settings.remote) {
-        const auto byte = static_cast<uint8_t>(port_receive(settings.port) & 0xFF);
-        // NUL and a scan code: a caller's key that only the local keyboard
-        // has in the editor's vocabulary (Home, End...), as that key.
-        if (byte == 0 && backends_.line.key_pairs())
-            return static_cast<KeyCode>(256 + (port_receive(settings.port) & 0xFF));
-        return byte;
-    }
-    return local_read_key();
+    return take_key();
 }
 
 KeyCode Terminal::decode_escape() {

@@ -68,6 +68,30 @@ class ScreenOwner {
     ~ScreenOwner() = default;
 };
 
+// Shows, and takes back, the warning that a limit of the call is near (the
+// setting VORLAN_WARN). While it shows, the next key only takes it back.
+class LimitWarning {
+  public:
+    enum class Limit { inactivity, call_time };
+    virtual void show(Limit limit, int32_t seconds_left) = 0;
+    virtual void take_back() = 0;
+
+  protected:
+    ~LimitWarning() = default;
+};
+
+// Why the process ends, beside its exit code.
+enum class Ending : uint8_t {
+    caller_gone,  // the carrier, a hang-up signal, the line or the keyboard gone
+    inactivity,   // the inactivity allowance ran out
+    call_time,    // the call's time allowance ran out
+    sysop_abort,  // Alt-K on the local keyboard
+    password,     // the sysop password given wrongly three times
+    saved,
+    abandoned,
+    no_line,  // the driver did not answer at start-up
+};
+
 // Interrupt services the emulated driver answers: FOSSIL (INT 14h) and the
 // BIOS keyboard (INT 16h).
 enum class Service { fossil, keyboard };
@@ -119,10 +143,19 @@ class Terminal {
         return previous;
     }
 
-    [[noreturn]] void end_process(int code) {
+    void set_limit_warning(LimitWarning* warning) { limit_warning_ = warning; }
+    // The screen's owner draws it all again (nothing before start-up drew it).
+    void repaint_screen() {
+        if (screen_owner_ != nullptr) screen_owner_->repaint();
+    }
+
+    [[noreturn]] void end_process(int code, Ending why) {
+        ending_ = why;
         backends_.exit.end(code);
         __builtin_unreachable();  // Exit::end never returns
     }
+    // Why the process is ending (caller_gone when the platform ended it).
+    Ending ending() const { return ending_; }
     int32_t clock_now() { return backends_.clock.now(); }
 
   private:
@@ -133,6 +166,7 @@ class Terminal {
     KeyCode local_read_key();
     uint16_t local_key_waiting();
     int key_ready();
+    KeyCode take_key();  // the key key_ready() found
     void check_local_abort();
     // The height as the setting, the line or the console tell it now.
     int16_t told_rows();
@@ -144,7 +178,11 @@ class Terminal {
     int16_t rows_ = SCREEN_ROWS;           // the caller's screen height
     bool rows_told_ = false;               // the line and the console know the height
     ScreenOwner* screen_owner_ = nullptr;  // nullptr: nothing to repaint yet
-    char ansi_buffer_[80] = {};            // each parameterised sequence is built here
+    LimitWarning* limit_warning_ = nullptr;
+    bool warning_up_ = false;   // a limit's warning shows: the next key takes it back
+    bool time_warned_ = false;  // the call's time has had its warning
+    Ending ending_ = Ending::caller_gone;
+    char ansi_buffer_[80] = {};  // each parameterised sequence is built here
 };
 
 // Makes owner the screen's owner while it lives; the one before comes back.

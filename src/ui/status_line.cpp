@@ -53,6 +53,20 @@ void RowOneScreen::repaint() {
     if (field_->column > 0) field_->draw(ws_.term);
 }
 
+void LimitNotice::show(Limit limit, int32_t seconds_left) {
+    char text[STATUS_BUFFER_SIZE];
+    if (limit == Limit::inactivity) {
+        std::snprintf(text, sizeof text,
+                      "No key for a while: the call ends in %d seconds.  Press a key ...",
+                      static_cast<int>(seconds_left));
+    } else {
+        std::snprintf(text, sizeof text,
+                      "Your time is nearly up: %d seconds left (Ctrl-K D saves).  Press a key ...",
+                      static_cast<int>(seconds_left));
+    }
+    write_row_one(ws_, COLOUR_YELLOW, text);
+}
+
 void show_status_line(Workspace& ws) {
     char text[STATUS_BUFFER_SIZE];
     std::snprintf(text, sizeof text, "Insert : %s", ws.editor.insert_mode == 1 ? "On " : "Off");

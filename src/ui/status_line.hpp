@@ -66,6 +66,18 @@ class RowOneScreen : public ScreenOwner {
     ScreenOwnerScope scope_;
 };
 
+// The warning that a limit of the call is near, in the notices' colour on
+// row 1; the key that takes it back has the whole screen drawn again.
+class LimitNotice : public LimitWarning {
+  public:
+    explicit LimitNotice(Workspace& ws) : ws_(ws) {}
+    void show(Limit limit, int32_t seconds_left) override;
+    void take_back() override { ws_.term.repaint_screen(); }
+
+  private:
+    Workspace& ws_;
+};
+
 void show_status_line(Workspace& ws);
 void show_notice(Workspace& ws, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void show_error(Workspace& ws, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,85 @@
+#include "control/drafts.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/editor.hpp"
+#include "message/draft.hpp"
+#include "message/msgtmp.hpp"
+#include "ui/status_line.hpp"
+
+namespace vorlan {
+
+namespace {
+
+using Drafts = seam::Settings::Drafts;
+
+// The lines of a draft become the message, the cursor at its end.
+void take_back(Workspace& ws, const std::vector<DraftLine>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0 && append_line(ws, "") == 0) break;  // refused: reported, the rest stays out
+        MessageLine& line = ws.line(static_cast<int16_t>(i));
+        const std::string& text = lines[i].text;
+        text.copy(line.text, text.size());
+        line.text[text.size()] = '\0';
+        line.length = static_cast<int16_t>(text.size());
+        line.soft_break = lines[i].soft_break ? 1 : 0;
+    }
+    EditorState& e = ws.editor;
+    e.current_line = static_cast<int16_t>(ws.line_count() - 1);
+    e.current_column = ws.current().length;
+    e.window_top = static_cast<int16_t>(e.current_line - ws.window_span());
+    if (e.window_top < 0) e.window_top = 0;
+    apply_window_rule(ws);
+    redraw_window(ws);
+    show_status_line(ws);
+}
+
+}  // namespace
+
+bool DraftKeeper::before_end(int code) {
+    const seam::Settings& settings = backends_.settings;
+    if (settings.drafts == Drafts::off) return false;
+    const Ending why = ws_.term.ending();
+    const bool in_store = settings.drafts == Drafts::store && !settings.caller.empty();
+    if (why == Ending::saved || why == Ending::abandoned) {
+        if (in_store) backends_.drafts.remove(settings.caller);
+        return false;
+    }
+    if (code != 2 || why == Ending::password || !holds_text(ws_.table)) return false;
+    if (settings.drafts == Drafts::exchange_file) {
+        // As a save writes it, but only whole: the old file stays otherwise.
+        std::unique_ptr<seam::TextStream> file = ws_.files.open_replace(MESSAGE_FILE);
+        if (!file) return false;
+        const bool written = write_message(*file, ws_.table) && !file->error();
+        return file->close() && written;
+    }
+    if (in_store) backends_.drafts.write(settings.caller, draft_bytes(ws_.table, settings.caller));
+    return false;
+}
+
+void DraftKeeper::offer() {
+    const seam::Settings& settings = backends_.settings;
+    if (settings.drafts != Drafts::store || settings.caller.empty()) return;
+    std::string bytes;
+    const seam::DraftStore::Found found = backends_.drafts.read(settings.caller, bytes);
+    if (found == seam::DraftStore::Found::none) return;
+    std::vector<DraftLine> lines;
+    const DraftRead read = found == seam::DraftStore::Found::draft
+                               ? read_draft(bytes, settings.caller, lines)
+                               : DraftRead::corrupt;
+    if (read == DraftRead::other_caller) return;  // not this caller's: left alone
+    if (read == DraftRead::corrupt) {
+        backends_.drafts.remove(settings.caller);
+        show_error(ws_, "A kept draft of yours could not be read and is gone.  Press a key ...");
+        return;
+    }
+    if (confirm(ws_, "Your last message was not saved.  Take it back? [y/N] ") == 1) {
+        take_back(ws_, lines);
+    } else {
+        backends_.drafts.remove(settings.caller);
+    }
+}
+
+}  // namespace vorlan
