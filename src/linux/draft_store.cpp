@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 
-
 namespace vorlan::os {
 
 namespace {
@@ -60,8 +59,7 @@ bool LinuxDraftStore::open_store() {
         return false;
     }
     struct stat st {};
-    if (::lstat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != ::geteuid()) {
+    if (::lstat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
         diagnostics_.write(("vorlan: the draft store " + directory_ +
                             " is no directory of this user's; no drafts are kept\n")
                                .c_str());

@@ -1,6 +1,7 @@
 #include "message/draft.hpp"
 
 #include <cstdio>
+#include <utility>
 
 #include "message/msgtmp.hpp"
 
@@ -54,8 +55,9 @@ std::string draft_bytes(const LineTable& table, std::string_view caller) {
 }
 
 DraftRead read_draft(std::string_view bytes, std::string_view caller,
-                     std::vector<DraftLine>& lines) {
-    lines.clear();
+                     std::vector<DraftLine>& taken) {
+    taken.clear();
+    std::vector<DraftLine> lines;
     if (bytes.size() > MAX_DRAFT_BYTES || bytes.substr(0, MARK.size()) != MARK)
         return DraftRead::corrupt;
     bytes.remove_prefix(MARK.size());
@@ -83,6 +85,7 @@ DraftRead read_draft(std::string_view bytes, std::string_view caller,
     }
     // Every line ends: a draft cut short was not written whole.
     if (!line.text.empty() || lines.empty()) return DraftRead::corrupt;
+    taken = std::move(lines);
     return DraftRead::taken;
 }
 

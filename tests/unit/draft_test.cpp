@@ -1,0 +1,266 @@
+// Drafts: their bytes both ways, and the store on a real directory with
+// hostile names and contents in it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fakes.hpp"
+#include "linux/draft_store.hpp"
+#include "message/draft.hpp"
+
+namespace vorlan {
+namespace {
+
+struct Text {
+    std::string text;
+    bool soft = false;
+};
+
+LineTable table_of(const std::vector<Text>& lines) {
+    LineTable table;
+    for (const Text& t : lines) {
+        auto line = std::make_unique<MessageLine>();
+        t.text.copy(line->text, t.text.size());
+        line->text[t.text.size()] = '\0';
+        line->length = static_cast<int16_t>(t.text.size());
+        line->soft_break = t.soft ? 1 : 0;
+        table.lines[table.line_count++] = std::move(line);
+    }
+    return table;
+}
+
+TEST(Draft, BytesAreTheHeaderThenTheSavedForm) {
+    const LineTable table = table_of({{"A first line", true}, {"wrapped on", false}, {"", false}});
+    EXPECT_EQ(draft_bytes(table, "Jo Smith"),
+              "VORLAN draft 1\nJo Smith\nA first line \x8Dwrapped on\r\n\r\n");
+    // The identity cannot end the header early, nor hide a byte.
+    EXPECT_EQ(draft_identity("a\nb\\c\x7f"), "a\\x0Ab\\x5Cc\\x7F");
+}
+
+TEST(Draft, ReadBackGivesTheLinesAndTheirEnds) {
+    const std::vector<Text> lines = {
+        {"Dear sysop,", false}, {"the first paragraph runs on past the wrap column", true},
+        {"and ends here.", false}, {"", false}, {std::string(79, 'x'), false},
+        {"a line with a lone \r in it", false}, {"text ending in a blank ", true}, {"!", false},
+    };
+    std::vector<DraftLine> read;
+    ASSERT_EQ(read_draft(draft_bytes(table_of(lines), "caller"), "caller", read),
+              DraftRead::taken);
+    ASSERT_EQ(read.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].text, lines[i].text);
+        EXPECT_EQ(read[i].soft_break, lines[i].soft);
+    }
+}
+
+TEST(Draft, WhatIsNoWholeDraftOfThisCallerIsRefused) {
+    const std::string good = draft_bytes(table_of({{"text", false}}), "caller");
+    std::string too_many = "VORLAN draft 1\ncaller\n";
+    for (int i = 0; i <= MAX_LINES; ++i) too_many += "x\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        DraftRead result;
+    };
+    const Case cases[] = {
+        {"another caller's", draft_bytes(table_of({{"text", false}}), "someone else"),
+         DraftRead::other_caller},
+        {"no mark", "text\r\n", DraftRead::corrupt},
+        {"another version", "VORLAN draft 2\ncaller\ntext\r\n", DraftRead::corrupt},
+        {"no identity line", "VORLAN draft 1\ncaller", DraftRead::corrupt},
+        {"cut in its last line", good.substr(0, good.size() - 3), DraftRead::corrupt},
+        {"no line at all", "VORLAN draft 1\ncaller\n", DraftRead::corrupt},
+        {"a line of 80", "VORLAN draft 1\ncaller\n" + std::string(80, 'x') + "\r\n",
+         DraftRead::corrupt},
+        {"375 lines", too_many, DraftRead::corrupt},
+        {"a NUL", std::string("VORLAN draft 1\ncaller\na\0b\r\n", 27), DraftRead::corrupt},
+        {"a bare LF", "VORLAN draft 1\ncaller\na\nb\r\n", DraftRead::corrupt},
+        {"too large", good + std::string(MAX_DRAFT_BYTES, 'x'), DraftRead::corrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DraftLine> read{{"left over", false}};
+        EXPECT_EQ(read_draft(c.bytes, "caller", read), c.result);
+        if (c.result == DraftRead::corrupt) {
+            EXPECT_TRUE(read.empty());
+        }
+    }
+    // Random bytes never crash the reader.
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string bytes = i % 2 ? good : "";
+        const size_t n = random() % 300;
+        for (size_t k = 0; k < n; ++k) bytes += static_cast<char>(random());
+        std::vector<DraftLine> read;
+        const DraftRead r = read_draft(bytes, "caller", read);
+        if (r == DraftRead::taken) {
+            EXPECT_LE(read.size(), static_cast<size_t>(MAX_LINES));
+            for (const DraftLine& line : read)
+                EXPECT_LE(line.text.size(), static_cast<size_t>(LINE_CAPACITY));
+        }
+    }
+}
+
+TEST(Draft, TextIsAnyCharacterButABlank) {
+    EXPECT_FALSE(holds_text(table_of({{"", false}})));
+    EXPECT_FALSE(holds_text(table_of({{"", false}, {"   ", true}, {"", false}})));
+    EXPECT_TRUE(holds_text(table_of({{"", false}, {"  .", false}})));
+}
+
+// The store on a directory of the test's own.
+class DraftStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vorlan-drafts-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        top_ = pattern;
+        store_ = top_ + "/store";
+    }
+    void TearDown() override {
+        const std::string command = "chmod -R u+rwx '" + top_ + "'; rm -rf '" + top_ + "'";
+        if (std::system(command.c_str()) != 0) std::perror("rm");
+    }
+    std::string file_of(const std::string& caller) const {
+        return store_ + "/" + os::LinuxDraftStore::file_name(caller);
+    }
+    static std::string bytes_of(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string top_, store_;
+    test::FakeDiagnostics diagnostics_;
+};
+
+TEST_F(DraftStoreTest, PrivateWholeAndOneACaller) {
+    os::LinuxDraftStore store(store_, 7, diagnostics_);
+    EXPECT_TRUE(store.write("Jo Smith", "first"));
+    EXPECT_TRUE(store.write("Jo Smith", "second"));  // replaces, whole
+    EXPECT_TRUE(store.write("Al Jones", "another"));
+    struct stat st {};
+    ASSERT_EQ(::stat(store_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(file_of("Jo Smith").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string bytes;
+    EXPECT_EQ(store.read("Jo Smith", bytes), seam::DraftStore::Found::draft);
+    EXPECT_EQ(bytes, "second");
+    EXPECT_EQ(store.read("Al Jones", bytes), seam::DraftStore::Found::draft);
+    EXPECT_EQ(bytes, "another");
+    store.remove("Jo Smith");
+    EXPECT_EQ(store.read("Jo Smith", bytes), seam::DraftStore::Found::none);
+    // Nothing but the drafts themselves is left in the store.
+    const std::string left = "ls -A '" + store_ + "' | wc -l";
+    FILE* ls = ::popen(left.c_str(), "r");
+    int count = -1;
+    ASSERT_EQ(std::fscanf(ls, "%d", &count), 1);
+    ::pclose(ls);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(DraftStoreTest, NoCallerNameReachesAnotherFile) {
+    const std::string names[] = {"../../etc/passwd", "/etc/passwd", "a/b", "..", ".", "",
+                                 std::string(1000, 'n'), std::string("nul\0in", 6),
+                                 "\x1b[2J\r\n", "draft-0000000000000000"};
+    os::LinuxDraftStore store(store_, 7, diagnostics_);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        const std::string file = os::LinuxDraftStore::file_name(name);
+        EXPECT_EQ(file.size(), 22u);
+        EXPECT_EQ(file.find('/'), std::string::npos);
+        EXPECT_EQ(file.rfind("draft-", 0), 0u);
+        EXPECT_TRUE(store.write(name, "text of " + name));
+        std::string bytes;
+        EXPECT_EQ(store.read(name, bytes), seam::DraftStore::Found::draft);
+        EXPECT_EQ(bytes, "text of " + name);
+    }
+    struct stat st {};
+    EXPECT_NE(::stat((top_ + "/etc").c_str(), &st), 0) << "a name reached outside the store";
+}
+
+TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
+    os::LinuxDraftStore store(store_, 7, diagnostics_);
+    ASSERT_TRUE(store.write("warm up", "x"));  // the store exists
+    const std::string outside = top_ + "/outside.txt";
+    std::ofstream(outside) << "the sysop's own file";
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string& path, const std::string& outside);
+        seam::DraftStore::Found found;
+    };
+    const Case cases[] = {
+        {"a link to a file outside",
+         [](const std::string& p, const std::string& o) { ASSERT_EQ(::symlink(o.c_str(), p.c_str()), 0); },
+         seam::DraftStore::Found::none},
+        {"a directory", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
+         seam::DraftStore::Found::none},
+        {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         seam::DraftStore::Found::none},
+        {"a huge file",
+         [](const std::string& p, const std::string&) {
+             std::ofstream(p) << std::string(seam::DraftStore::MAX_BYTES + 1, 'x');
+         },
+         seam::DraftStore::Found::refused},
+        {"random bytes",
+         [](const std::string& p, const std::string&) { std::ofstream(p) << "\x01\xff random"; },
+         seam::DraftStore::Found::draft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string caller = c.name;
+        c.plant(file_of(caller), outside);
+        std::string bytes;
+        EXPECT_EQ(store.read(caller, bytes), c.found);
+        if (c.found != seam::DraftStore::Found::draft) {
+            EXPECT_EQ(bytes, "");
+        }
+        // Writing over it never follows a link nor replaces a directory.
+        store.write(caller, "new draft");
+        store.remove(caller);
+        EXPECT_EQ(bytes_of(outside), "the sysop's own file");
+    }
+    struct stat st {};
+    EXPECT_EQ(::lstat(file_of("a directory").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(DraftStoreTest, OldDraftsGoUnaskedAndAStoreOfAnotherKindIsRefused) {
+    {
+        os::LinuxDraftStore store(store_, 7, diagnostics_);
+        ASSERT_TRUE(store.write("old", "old"));
+        ASSERT_TRUE(store.write("new", "new"));
+    }
+    const std::string old_file = file_of("old");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 8 * 24 * 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, old_file.c_str(), times, 0), 0);
+    os::LinuxDraftStore store(store_, 7, diagnostics_);
+    std::string bytes;
+    EXPECT_EQ(store.read("new", bytes), seam::DraftStore::Found::draft);
+    EXPECT_EQ(store.read("old", bytes), seam::DraftStore::Found::none);
+    EXPECT_NE(::access(old_file.c_str(), F_OK), 0);
+
+    // A store that is a file, or whose parent is missing, keeps nothing.
+    std::ofstream(top_ + "/a file") << "x";
+    for (const std::string& bad : {top_ + "/a file", top_ + "/missing/store"}) {
+        SCOPED_TRACE(bad);
+        test::FakeDiagnostics said;
+        os::LinuxDraftStore refused(bad, 7, said);
+        EXPECT_FALSE(refused.write("caller", "text"));
+        EXPECT_EQ(refused.read("caller", bytes), seam::DraftStore::Found::none);
+        EXPECT_NE(said.output.find("draft store"), std::string::npos) << said.output;
+    }
+}
+
+}  // namespace
+}  // namespace vorlan
