@@ -11,8 +11,8 @@ namespace vorlan::bench {
 class BenchSession : public test::Harness {
   public:
     // quotes: the MSGTMP of a reply, or empty for a new message.
-    explicit BenchSession(const std::string& quotes = {}) {
-        if (!quotes.empty()) files.files["MSGTMP"] = quotes;
+    explicit BenchSession(const std::string& msgtmp = {}) {
+        if (!msgtmp.empty()) files.files["MSGTMP"] = msgtmp;
         line.type("x");
         const char* argv[] = {"vorlan", "-P[]", "1", "38400", "60", "300"};
         start_up(session, 6, argv);

@@ -20,16 +20,6 @@
 
 namespace vorlan::test {
 
-enum class Mode { remote, local };
-
-// Where the cursor and the window start.
-struct Position {
-    int16_t line = 0;
-    int16_t column = 0;
-    int16_t top = 0;
-    uint16_t insert_mode = 1;
-};
-
 class EditorFixture : public Harness {
   public:
     explicit EditorFixture(const std::vector<std::string>& lines = {""}, Position at = {},
@@ -125,13 +115,6 @@ class EditorFixture : public Harness {
     Mode mode_;
     size_t mark_ = 0;
 };
-
-// n lines reading "line 0", "line 1", ...
-inline std::vector<std::string> numbered_lines(int n) {
-    std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back("line " + std::to_string(i));
-    return out;
-}
 
 // The status line as show_status_line writes it, ending with the cursor at
 // screen column `column`, row `row`.

@@ -40,28 +40,10 @@ inline Keys repeated(const std::string& keystroke, int times) {
     return Keys(static_cast<size_t>(times), keystroke);
 }
 
-struct Recording {
-    // chunks[i]: what the editor sent before its wait i; a last chunk holds
-    // what it sent between its last wait and its exit.
-    std::vector<std::string> chunks;
-    int exit_code = -1;  // -1: the keys ran out
-};
-
 // Runs the program with args; keys[0] answers "Press any key", each further
 // keystroke is typed when the program waits for one.
 inline Recording record(Harness& h, const Keys& keys, std::initializer_list<const char*> args) {
-    Recording r;
-    size_t next = 0;
-    size_t cut = 0;
-    h.waiter.before_wait = [&] {
-        r.chunks.push_back(h.line.output.substr(cut));
-        cut = h.line.output.size();
-        if (next < keys.size()) h.line.type(keys[next++]);
-    };
-    r.exit_code = h.run(args);
-    h.waiter.before_wait = nullptr;
-    if (r.exit_code >= 0) r.chunks.push_back(h.line.output.substr(cut));
-    return r;
+    return h.record(keys, std::vector<std::string>(args.begin(), args.end()));
 }
 
 // The remote call of a caller at 38400 bit/s with time enough for any script.

@@ -192,7 +192,7 @@ TEST(Dispatch, AbandonEndsTheProgramWithExitCode1) {
         h.line.type(
             "typed\x0b"
             "Ay");
-        EXPECT_EQ(h.run_remote(), 1);
+        EXPECT_EQ(h.run(), 1);
     }
     {
         Harness h;
@@ -200,7 +200,7 @@ TEST(Dispatch, AbandonEndsTheProgramWithExitCode1) {
         h.line.type(
             "\x0b"
             "A\rgoes on");
-        EXPECT_EQ(h.run_remote(), -1);
+        EXPECT_EQ(h.run(), -1);
         EXPECT_EQ(std::string(h.session.ws.line(0).text), "goes on");
     }
 }

@@ -41,7 +41,7 @@ TEST(HelpScreen, StreamForTheFile) {
         PreparedEditor ed;
         ed.h.files.files[EDITOR_HELP_FILE] = c.file;
         EXPECT_EQ(ed.press(CTRL_K_HELP), -1) << c.name;  // waiting at the prompt
-        EXPECT_EQ(ed.h.take_output(), CLEAR + c.sent + PROMPT) << c.name;
+        EXPECT_EQ(ed.h.take(), CLEAR + c.sent + PROMPT) << c.name;
     }
 }
 
@@ -104,7 +104,7 @@ TEST(HelpScreen, MissingFileShowsErrorThenNotice) {
         "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;3H"
         "\x1b[1;1H\x1b[K\x1b[33mCtrl-K D to save.  Ctrl-K A to abort."
         "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;3H";
-    EXPECT_EQ(whole.h.take_output(), expected);
+    EXPECT_EQ(whole.h.take(), expected);
 }
 
 TEST(HelpScreen, ReadErrorEndsTheTextAndThePromptFollows) {
@@ -112,7 +112,7 @@ TEST(HelpScreen, ReadErrorEndsTheTextAndThePromptFollows) {
     ed.h.files.files[EDITOR_HELP_FILE] = "abcdefgh\r\n";
     ed.h.files.faults[EDITOR_HELP_FILE].fail_read_after = 3;
     EXPECT_EQ(ed.press(std::string(CTRL_K_HELP) + "k"), KEEP_EDITING);
-    const std::string out = ed.h.take_output();
+    const std::string out = ed.h.take();
     EXPECT_EQ(out.rfind(CLEAR + std::string("abc") + PROMPT, 0), 0u) << out;
     Screen screen;
     screen.feed(ed.h.line.output);
@@ -123,12 +123,12 @@ TEST(HelpScreen, ReadErrorEndsTheTextAndThePromptFollows) {
 TEST(HelpScreen, PageHelpFileLeavesTheScreenAloneWhenMissing) {
     PreparedEditor ed;
     EXPECT_EQ(page_help_file(ed.ws, QUOTE_HELP_FILE), 0);
-    EXPECT_EQ(ed.h.take_output(), "");
+    EXPECT_EQ(ed.h.take(), "");
     ed.h.files.files[QUOTE_HELP_FILE] = "Q\r\n";
     ed.h.line.type("k");
     EXPECT_EQ(page_help_file(ed.ws, QUOTE_HELP_FILE), 1);
     // The caller repaints: nothing is sent after the prompt.
-    EXPECT_EQ(ed.h.take_output(), CLEAR + std::string("Q\n\r") + PROMPT);
+    EXPECT_EQ(ed.h.take(), CLEAR + std::string("Q\n\r") + PROMPT);
 }
 
 // The sample files shipped in help/, found beside this source file.

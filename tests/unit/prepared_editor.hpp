@@ -39,7 +39,7 @@ class PreparedEditor {
         apply_window_rule(ws);
         redraw_window(ws);
         show_status_line(ws);
-        h.take_output();
+        h.take();
     }
 
     // Keys from the caller, handled as the main loop handles them until none
@@ -68,12 +68,5 @@ class PreparedEditor {
     Harness h;
     Workspace& ws = h.session.ws;
 };
-
-// n lines named "line 0", "line 1", ...
-inline std::vector<std::string> numbered_lines(int n) {
-    std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back("line " + std::to_string(i));
-    return out;
-}
 
 }  // namespace vorlan::test

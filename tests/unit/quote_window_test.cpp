@@ -403,7 +403,7 @@ TEST(WholeReply, QuotesMarkedInsertedAndSaved) {
     h.line.type(
         "\x0b"
         "D");  // save
-    EXPECT_EQ(h.run_remote(), 0);
+    EXPECT_EQ(h.run(), 0);
     EXPECT_EQ(h.files.files["MSGTMP"], "Fine, thanks.\r\nHello there,\r\nhow are you doing?\r\n");
     Screen screen;
     screen.feed(h.line.output);

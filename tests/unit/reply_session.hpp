@@ -19,8 +19,6 @@
 
 namespace vorlan::test {
 
-enum class Mode { remote, local };
-
 // How the session starts.
 struct Start {
     std::optional<std::string> msgtmp;  // none: not a reply
@@ -116,13 +114,6 @@ class ReplySession {
     size_t mark_ = 0;
     std::optional<Screen> screen_;
 };
-
-// The bytes of a MSGTMP of n lines "quote 0", "quote 1", ... with CR LF.
-inline std::string numbered_quotes(int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += "quote " + std::to_string(i) + "\r\n";
-    return out;
-}
 
 // What row 1 shows and sends: the indicator, then the cursor back at the
 // editing position (column, row).

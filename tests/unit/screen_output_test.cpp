@@ -15,7 +15,6 @@ struct Out : Harness {
         term.settings.remote = remote ? 1 : 0;
         term.settings.show_local = show_local ? 1 : 0;
     }
-    std::string take() { return take_output(); }
     Terminal& term = session.term;
 };
 

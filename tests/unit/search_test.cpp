@@ -104,7 +104,7 @@ TEST(SearchText, MatchInTheWindowOnlyMovesTheCursor) {
         "\x1b[1;1H\x1b[K\x1b[35mString to search for : \x1b[36mhello"  // prompt and echo
         "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;4H"         // row 1 back
         "\x1b[3;3H";                                                   // onto the match
-    EXPECT_EQ(ed.h.take_output(), expected);
+    EXPECT_EQ(ed.h.take(), expected);
 }
 
 TEST(SearchText, MatchBelowTheWindowStandsOnRow13) {

@@ -100,7 +100,7 @@ TEST(StatusLine, BeforeTheScreenIsClearedTextRunsInLine) {
     h.session.term.settings.call_start = h.clock.seconds;
     h.line.type("k");
     show_error(h.session.ws, "Early");
-    EXPECT_EQ(h.take_output(), "\x1b[K\x1b[31mEarly\a\x1b[37m\x1b[KInsert : On \x1b[36m");
+    EXPECT_EQ(h.take(), "\x1b[K\x1b[31mEarly\a\x1b[37m\x1b[KInsert : On \x1b[36m");
 }
 
 struct ConfirmCase {

@@ -77,7 +77,7 @@ TEST(SysopLogin, ThirdErrorIsDismissedAndRowOneRedrawnBeforeExit) {
     PreparedEditor full({"text"}, "-P[pw]");
     full.place(0, 0, 3);
     EXPECT_EQ(full.press(std::string(CTRL_K_P) + "a\rkb\rkc\rk"), 2);
-    const std::string out = full.h.take_output();
+    const std::string out = full.h.take();
     const std::string tail = "\x1b[31m" + std::string(INVALID) +
                              "\x07\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;4H";
     ASSERT_GE(out.size(), tail.size());
@@ -103,14 +103,14 @@ TEST(SysopLogin, WithoutPasswordNothingIsAllowed) {
     ed.place(0, 0, 2);
     const int opens = ed.h.files.opens;  // start-up has looked for MSGTMP
     EXPECT_EQ(ed.press(std::string(CTRL_K_P) + "k"), KEEP_EDITING);
-    EXPECT_EQ(ed.h.take_output(),
+    EXPECT_EQ(ed.h.take(),
               "\x1b[1;1H\x1b[K\x1b[33mNo password apecified, access denied.  Press a key ..."
               "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;3H");
     // Ctrl-K E, Ctrl-K I, Ctrl-K Tab, Ctrl-K Ctrl-E: nothing at all, no bell.
     EXPECT_EQ(ed.press("\x0b"
                        "E\x0bi\x0b\t\x0b\x05"),
               KEEP_EDITING);
-    EXPECT_EQ(ed.h.take_output(), "");
+    EXPECT_EQ(ed.h.take(), "");
     EXPECT_EQ(ed.h.files.opens, opens);
     EXPECT_EQ(ed.texts(), std::vector<std::string>{"text"});
 }
@@ -282,7 +282,7 @@ TEST(ImportFile, ControlBytesShowAsStandInsAndStayInTheMessage) {
     ed.h.files.files["IN.TXT"] = "a\x1b[2Jb\x07\r\n";
     EXPECT_EQ(ed.press(std::string(CTRL_K_I) + "IN.TXT\rk"), KEEP_EDITING);
     EXPECT_STREQ(ed.ws.line(1).text, "a\x1b[2Jb\x07");
-    const std::string out = ed.h.take_output();
+    const std::string out = ed.h.take();
     EXPECT_NE(out.find("a\xFE[2Jb\xFE"), std::string::npos);
     EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
     Screen screen;

@@ -1,0 +1,314 @@
+#include "harness.hpp"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "editor/editor.hpp"
+#include "message/msgtmp.hpp"
+#include "ui/status_line.hpp"
+
+namespace vorlan::test {
+
+namespace {
+
+std::vector<std::string> usual_call(Mode mode, const std::string& option_word) {
+    std::vector<std::string> args;
+    if (!option_word.empty()) args.push_back(option_word);
+    for (const char* a : {"1", mode == Mode::local ? "0" : "2400", "45", "180"}) args.push_back(a);
+    return args;
+}
+
+// The outcome of a part of the program: its own value, the exit code when
+// the process ended, or -1 when it waited for a key that was not given.
+template <typename Body>
+int until_ended(Body body) {
+    try {
+        return body();
+    } catch (const ProcessEnded& ended) {
+        return ended.code;
+    } catch (const ScriptEnded&) {
+        return -1;
+    }
+}
+
+}  // namespace
+
+Setup Setup::call_settings() {
+    Setup s;
+    s.begin_ = Begin::call_settings;
+    return s;
+}
+
+Setup Setup::prepared() {
+    Setup s;
+    s.begin_ = Begin::prepared;
+    return s;
+}
+
+Setup Setup::command_line(std::vector<std::string> args) {
+    Setup s;
+    s.begin_ = Begin::command_line;
+    s.args_ = std::move(args);
+    return s;
+}
+
+Setup Setup::started(std::string option_word) {
+    Setup s;
+    s.begin_ = Begin::command_line;
+    s.option_word_ = std::move(option_word);
+    return s;
+}
+
+Setup& Setup::mode(Mode m) {
+    mode_ = m;
+    return *this;
+}
+
+Setup& Setup::keys(std::string typed) {
+    keys_ = std::move(typed);
+    return *this;
+}
+
+Setup& Setup::msgtmp(std::string bytes, FakeFiles::Faults faults) {
+    return file(MESSAGE_FILE, std::move(bytes), faults);
+}
+
+Setup& Setup::file(std::string name, std::string bytes, FakeFiles::Faults faults) {
+    files_[std::move(name)] = {std::move(bytes), faults};
+    return *this;
+}
+
+Setup& Setup::file_system(seam::FileSystem& other) {
+    file_system_ = &other;
+    return *this;
+}
+
+Setup& Setup::message(std::vector<std::string> lines) {
+    message_ = std::move(lines);
+    return *this;
+}
+
+Setup& Setup::at(Position where) {
+    at_ = where;
+    return *this;
+}
+
+Setup& Setup::allowances(int32_t time_allowed, int32_t idle_allowed) {
+    time_allowed_ = time_allowed;
+    idle_allowed_ = idle_allowed;
+    return *this;
+}
+
+Setup& Setup::show_local() {
+    show_local_ = true;
+    return *this;
+}
+
+Setup& Setup::terminal(Screen::Clears clears) {
+    clears_ = clears;
+    return *this;
+}
+
+Harness::Harness(const Setup& setup)
+    : waiter(clock, line, console),
+      backends{line,
+               console,
+               clock,
+               waiter,
+               setup.file_system_ != nullptr ? *setup.file_system_ : files,
+               exit,
+               diagnostics},
+      session(backends),
+      term(session.term),
+      ws(session.ws),
+      quotes(session.quotes),
+      mode_(setup.mode_),
+      clears_(setup.clears_) {
+    for (const auto& [name, file] : setup.files_) {
+        files.files[name] = file.bytes;
+        files.faults[name] = file.faults;
+    }
+    const bool starts = setup.begin_ == Setup::Begin::command_line;
+    type(setup.keys_.value_or(starts ? "x" : ""));
+    switch (setup.begin_) {
+        case Setup::Begin::nothing:
+            return;
+        case Setup::Begin::call_settings:
+            write_settings(setup);
+            return;
+        case Setup::Begin::prepared:
+            write_settings(setup);
+            draw_start_screen();
+            break;
+        case Setup::Begin::command_line:
+            if (start(setup.args_.value_or(usual_call(mode_, setup.option_word_))) != KEEP_EDITING)
+                throw std::runtime_error("start-up did not reach the main loop");
+            break;
+    }
+    for (size_t i = 0; i < setup.message_.size(); ++i) {
+        if (i > 0) append_line(ws, "");
+        set_line_text(ws.line(static_cast<int16_t>(i)), setup.message_[i]);
+    }
+    place(setup.at_);
+}
+
+void Harness::write_settings(const Setup& setup) {
+    CallSettings& cs = term.settings;
+    cs.port = 1;
+    cs.rate = mode_ == Mode::remote ? 2400 : 0;
+    cs.remote = mode_ == Mode::remote ? 1 : 0;
+    cs.show_local = setup.show_local_ ? 1 : 0;
+    cs.time_allowed = setup.time_allowed_;
+    cs.idle_allowed = setup.idle_allowed_;
+    cs.call_start = clock.seconds;
+    console.start(mode_ == Mode::remote);
+}
+
+// What start-up draws once its key has come: the screen cleared, the
+// message's first line, row 1; the screen is the editor's from then on.
+void Harness::draw_start_screen() {
+    term.clear_screen();
+    term.erase_all_rows();
+    term.goto_xy(1, 2);
+    append_line(ws, "");
+    show_status_line(ws);
+    term.set_screen_owner(&session.screen);
+}
+
+int Harness::run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"vorlan"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return until_ended(
+        [&]() -> int { run_program(session, static_cast<int>(argv.size()), argv.data()); });
+}
+
+int Harness::run() {
+    return run(usual_call(mode_, ""));
+}
+
+int Harness::start(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"vorlan"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return until_ended([&] {
+        start_up(session, static_cast<int>(argv.size()), argv.data());
+        return int{KEEP_EDITING};
+    });
+}
+
+Recording Harness::record(const std::vector<std::string>& keys,
+                          const std::vector<std::string>& args) {
+    Recording r;
+    size_t next = 0;
+    size_t cut = 0;
+    waiter.before_wait = [&] {
+        r.chunks.push_back(line.output.substr(cut));
+        cut = line.output.size();
+        if (next < keys.size()) line.type(keys[next++]);
+    };
+    r.exit_code = run(args);
+    waiter.before_wait = nullptr;
+    if (r.exit_code >= 0) r.chunks.push_back(line.output.substr(cut));
+    return r;
+}
+
+int Harness::press(const std::string& keys) {
+    type(keys);
+    return handle_keys();
+}
+
+int Harness::press_words(std::initializer_list<int> words) {
+    for (const int w : words) console.keys.push_back(w);
+    return handle_keys();
+}
+
+int Harness::handle_keys() {
+    return until_ended([&] {
+        while (pending()) {
+            const CommandResult r = handle_key(session);
+            if (after_key) after_key();
+            if (r != KEEP_EDITING) return int{r};
+        }
+        return int{KEEP_EDITING};
+    });
+}
+
+int Harness::get_key() {
+    try {
+        return term.get_key();
+    } catch (const ProcessEnded& ended) {
+        return -2 - ended.code;
+    } catch (const ScriptEnded&) {
+        return -1;
+    }
+}
+
+std::string Harness::take() {
+    std::string bytes = output().substr(mark_);
+    mark_ = output().size();
+    return bytes;
+}
+
+size_t Harness::drop_output() {
+    std::string& out = mode_ == Mode::remote ? line.output : console.output;
+    const size_t n = out.size();
+    out.clear();
+    mark_ = 0;
+    return n;
+}
+
+Screen& Harness::screen() {
+    screen_.emplace(clears_);
+    screen_->feed(output());
+    return *screen_;
+}
+
+std::vector<std::string> Harness::texts() const {
+    std::vector<std::string> out;
+    for (int16_t i = 0; i < ws.table.line_count; ++i) out.emplace_back(ws.table.lines[i]->text);
+    return out;
+}
+
+void Harness::place(Position where) {
+    EditorState& e = ws.editor;
+    e.current_line = where.line;
+    e.current_column = where.column;
+    e.window_top = where.top;
+    e.insert_mode = where.insert_mode;
+    apply_window_rule(ws);
+    redraw_window(ws);
+    show_status_line(ws);
+    mark_ = output().size();
+}
+
+void Harness::type(const std::string& keys) {
+    if (mode_ == Mode::remote) {
+        line.type(keys);
+    } else {
+        console.type(keys);
+    }
+}
+
+bool Harness::pending() const {
+    return mode_ == Mode::remote ? !line.input.empty() : !console.keys.empty();
+}
+
+void set_line_text(MessageLine& line, const std::string& text) {
+    const size_t n = text.size() < 79 ? text.size() : 79;
+    std::memcpy(line.text, text.data(), n);
+    line.text[n] = '\0';
+    line.length = static_cast<int16_t>(n);
+}
+
+std::vector<std::string> numbered_lines(int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.push_back("line " + std::to_string(i));
+    return out;
+}
+
+std::string numbered_quotes(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += "quote " + std::to_string(i) + "\r\n";
+    return out;
+}
+
+}  // namespace vorlan::test
