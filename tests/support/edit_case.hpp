@@ -29,7 +29,7 @@ struct EditCase {
 
 inline void run_case(const EditCase& c) {
     SCOPED_TRACE(c.name);
-    Harness f(Setup::prepared().message(c.before).at(c.at));
+    Harness f(Start::prepared().message(c.before).at(c.at));
     EXPECT_EQ(f.press(c.keys), 4);
     EXPECT_EQ(f.texts(), c.after.empty() ? c.before : c.after);
     EXPECT_EQ(f.ws.editor.current_line, c.line);

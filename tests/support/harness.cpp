@@ -33,133 +33,129 @@ int until_ended(Body body) {
 
 }  // namespace
 
-Setup Setup::call_settings() {
-    Setup s;
-    s.begin_ = Begin::call_settings;
+Start Start::settings() {
+    Start s;
+    s.begin_ = Begin::settings;
     return s;
 }
 
-Setup Setup::prepared() {
-    Setup s;
+Start Start::prepared() {
+    Start s;
     s.begin_ = Begin::prepared;
     return s;
 }
 
-Setup Setup::command_line(std::vector<std::string> args) {
-    Setup s;
+Start Start::command_line(std::vector<std::string> args) {
+    Start s;
     s.begin_ = Begin::command_line;
     s.args_ = std::move(args);
     return s;
 }
 
-Setup Setup::started(std::string option_word) {
-    Setup s;
+Start Start::call(std::string option_word) {
+    Start s;
     s.begin_ = Begin::command_line;
     s.option_word_ = std::move(option_word);
     return s;
 }
 
-Setup& Setup::mode(Mode m) {
+Start& Start::mode(Mode m) {
     mode_ = m;
     return *this;
 }
 
-Setup& Setup::keys(std::string typed) {
+Start& Start::keys(std::string typed) {
     keys_ = std::move(typed);
     return *this;
 }
 
-Setup& Setup::msgtmp(std::string bytes, FakeFiles::Faults faults) {
+Start& Start::msgtmp(std::string bytes, FakeFiles::Faults faults) {
     return file(MESSAGE_FILE, std::move(bytes), faults);
 }
 
-Setup& Setup::file(std::string name, std::string bytes, FakeFiles::Faults faults) {
+Start& Start::file(std::string name, std::string bytes, FakeFiles::Faults faults) {
     files_[std::move(name)] = {std::move(bytes), faults};
     return *this;
 }
 
-Setup& Setup::file_system(seam::FileSystem& other) {
+Start& Start::file_system(seam::FileSystem& other) {
     file_system_ = &other;
     return *this;
 }
 
-Setup& Setup::message(std::vector<std::string> lines) {
+Start& Start::message(std::vector<std::string> lines) {
     message_ = std::move(lines);
     return *this;
 }
 
-Setup& Setup::at(Position where) {
+Start& Start::at(Position where) {
     at_ = where;
     return *this;
 }
 
-Setup& Setup::allowances(int32_t time_allowed, int32_t idle_allowed) {
+Start& Start::allowances(int32_t time_allowed, int32_t idle_allowed) {
     time_allowed_ = time_allowed;
     idle_allowed_ = idle_allowed;
     return *this;
 }
 
-Setup& Setup::show_local() {
+Start& Start::show_local() {
     show_local_ = true;
     return *this;
 }
 
-Setup& Setup::terminal(Screen::Clears clears) {
+Start& Start::terminal(Screen::Clears clears) {
     clears_ = clears;
     return *this;
 }
 
-Harness::Harness(const Setup& setup)
+Harness::Harness(const Start& how)
     : waiter(clock, line, console),
-      backends{line,
-               console,
-               clock,
-               waiter,
-               setup.file_system_ != nullptr ? *setup.file_system_ : files,
-               exit,
-               diagnostics},
+      backends{
+          line, console,    clock, waiter, how.file_system_ != nullptr ? *how.file_system_ : files,
+          exit, diagnostics},
       session(backends),
       term(session.term),
       ws(session.ws),
       quotes(session.quotes),
-      mode_(setup.mode_),
-      clears_(setup.clears_) {
-    for (const auto& [name, file] : setup.files_) {
+      mode_(how.mode_),
+      clears_(how.clears_) {
+    for (const auto& [name, file] : how.files_) {
         files.files[name] = file.bytes;
         files.faults[name] = file.faults;
     }
-    const bool starts = setup.begin_ == Setup::Begin::command_line;
-    type(setup.keys_.value_or(starts ? "x" : ""));
-    switch (setup.begin_) {
-        case Setup::Begin::nothing:
+    const bool starts = how.begin_ == Start::Begin::command_line;
+    type(how.keys_.value_or(starts ? "x" : ""));
+    switch (how.begin_) {
+        case Start::Begin::nothing:
             return;
-        case Setup::Begin::call_settings:
-            write_settings(setup);
+        case Start::Begin::settings:
+            write_settings(how);
             return;
-        case Setup::Begin::prepared:
-            write_settings(setup);
+        case Start::Begin::prepared:
+            write_settings(how);
             draw_start_screen();
             break;
-        case Setup::Begin::command_line:
-            if (start(setup.args_.value_or(usual_call(mode_, setup.option_word_))) != KEEP_EDITING)
+        case Start::Begin::command_line:
+            if (start(how.args_.value_or(usual_call(mode_, how.option_word_))) != KEEP_EDITING)
                 throw std::runtime_error("start-up did not reach the main loop");
             break;
     }
-    for (size_t i = 0; i < setup.message_.size(); ++i) {
+    for (size_t i = 0; i < how.message_.size(); ++i) {
         if (i > 0) append_line(ws, "");
-        set_line_text(ws.line(static_cast<int16_t>(i)), setup.message_[i]);
+        set_line_text(ws.line(static_cast<int16_t>(i)), how.message_[i]);
     }
-    place(setup.at_);
+    place(how.at_);
 }
 
-void Harness::write_settings(const Setup& setup) {
+void Harness::write_settings(const Start& how) {
     CallSettings& cs = term.settings;
     cs.port = 1;
     cs.rate = mode_ == Mode::remote ? 2400 : 0;
     cs.remote = mode_ == Mode::remote ? 1 : 0;
-    cs.show_local = setup.show_local_ ? 1 : 0;
-    cs.time_allowed = setup.time_allowed_;
-    cs.idle_allowed = setup.idle_allowed_;
+    cs.show_local = how.show_local_ ? 1 : 0;
+    cs.time_allowed = how.time_allowed_;
+    cs.idle_allowed = how.idle_allowed_;
     cs.call_start = clock.seconds;
     console.start(mode_ == Mode::remote);
 }

@@ -1,8 +1,7 @@
 // The one in-process harness of the unit tests, the fuzzers and the
-// in-process benchmarks: a Session on the fakes, begun as a Setup says (a
-// command line, a prepared state, or nothing yet), then driven by keys
-// through the main loop, its output taken, rendered by libvterm or cut at
-// every key wait.
+// in-process benchmarks: a Session on the fakes, begun as a Start says,
+// then driven by keys through the main loop, its output taken, rendered by
+// libvterm or cut at every key wait.
 #pragma once
 
 #include <cstdint>
@@ -31,54 +30,56 @@ struct Position {
     uint16_t insert_mode = 1;
 };
 
-// How a run begins. Every setting has a value a test rarely needs to
-// change: remote, no files, the keys a start-up needs, start-up's message.
-class Setup {
+// How a run begins: nothing yet, the call's settings, a prepared state or
+// a command line; remote or local; MSGTMP and the other files; the
+// message's lines, cursor and window; the keys. Every choice has a value
+// few tests change: remote, no files, the keys a start-up needs, the one
+// empty line start-up leaves.
+class Start {
   public:
     // Nothing has run: a fresh Session with its settings all zero and the
     // screen not cleared. The test runs the program (run, start, record)
     // or calls parts of it.
-    Setup() = default;
+    Start() = default;
     // The call's settings as the command line leaves them, nothing sent:
     // port 1 at 2400 bit/s (local: rate 0), 45 minutes, 180 seconds, the
     // call starting now. The screen is not cleared yet.
-    static Setup call_settings();
+    static Start settings();
     // The call's settings, then the screen as start-up leaves it (cleared,
     // row 1 drawn, the message's first line), without a command line, a
     // banner, MSGTMP or a key: single keys and operations can be checked
     // without start-up.
-    static Setup prepared();
+    static Start prepared();
     // Start-up from this command line (the arguments after the program
     // name), answered by the keys; the run then waits at the main loop.
-    static Setup command_line(std::vector<std::string> args);
+    static Start command_line(std::vector<std::string> args);
     // Start-up from the usual call of the mode, "1 2400 45 180" (local:
     // "1 0 45 180"), after the option word when one is given.
-    static Setup started(std::string option_word = "");
+    static Start call(std::string option_word = "");
 
-    Setup& mode(Mode m);
+    Start& mode(Mode m);
     // Typed before the run begins, on the mode's side. Unless given, a
     // start-up gets "x" for its "Press any key".
-    Setup& keys(std::string typed);
-    Setup& msgtmp(std::string bytes, FakeFiles::Faults faults = {});
-    Setup& file(std::string name, std::string bytes, FakeFiles::Faults faults = {});
+    Start& keys(std::string typed);
+    Start& msgtmp(std::string bytes, FakeFiles::Faults faults = {});
+    Start& file(std::string name, std::string bytes, FakeFiles::Faults faults = {});
     // Files other than the fakes (real ones, say): the Session's file
     // system instead of FakeFiles.
-    Setup& file_system(seam::FileSystem& other);
+    Start& file_system(seam::FileSystem& other);
     // After a prepared state or a start-up: the message's lines, and where
     // the cursor and the window stand; the window and row 1 are painted
     // again and that output is left out of the first take().
-    Setup& message(std::vector<std::string> lines);
-    Setup& at(Position where);
-    // The settings of call_settings() and prepared(): the allowances in
-    // seconds, and option S.
-    Setup& allowances(int32_t time_allowed, int32_t idle_allowed);
-    Setup& show_local();
+    Start& message(std::vector<std::string> lines);
+    Start& at(Position where);
+    // For settings() and prepared(): the allowances in seconds, option S.
+    Start& allowances(int32_t time_allowed, int32_t idle_allowed);
+    Start& show_local();
     // How the terminal of screen() clears.
-    Setup& terminal(Screen::Clears clears);
+    Start& terminal(Screen::Clears clears);
 
   private:
     friend class Harness;
-    enum class Begin { nothing, call_settings, prepared, command_line };
+    enum class Begin { nothing, settings, prepared, command_line };
     struct File {
         std::string bytes;
         FakeFiles::Faults faults;
@@ -109,8 +110,8 @@ struct Recording {
 
 class Harness {
   public:
-    Harness() : Harness(Setup()) {}
-    explicit Harness(const Setup& setup);
+    Harness() : Harness(Start()) {}
+    explicit Harness(const Start& how);
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
 
@@ -148,7 +149,7 @@ class Harness {
         return mode_ == Mode::remote ? line.output : console.output;
     }
     // The output since the last take(), or since the run began (a message
-    // of the Setup painted).
+    // of the Start painted).
     std::string take();
     // Forgets the output so far and returns its size: for long runs that
     // only count it.
@@ -160,7 +161,7 @@ class Harness {
     std::vector<std::string> texts() const;
     std::string text(int16_t index) const { return ws.table.lines[index]->text; }
     // Puts the cursor and the window there and paints the window and row 1
-    // again, as a Setup's at() does; that output is left out of take().
+    // again, as a Start's at() does; that output is left out of take().
     void place(Position where);
 
     FakeClock clock;
@@ -180,7 +181,7 @@ class Harness {
     void type(const std::string& keys);
     bool pending() const;
     int handle_keys();
-    void write_settings(const Setup& setup);
+    void write_settings(const Start& how);
     void draw_start_screen();
 
     Mode mode_;

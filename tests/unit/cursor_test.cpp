@@ -380,7 +380,7 @@ TEST(CursorMoves, CenterOnLine) {
          {Case{100, 5, 0, 23, 7}, Case{100, 50, 39, 62, 13}, Case{100, 99, 88, 99, 13},
           Case{100, 11, 0, 23, 13}, Case{100, 12, 1, 24, 13}}) {
         SCOPED_TRACE(c.n);
-        Harness f(Setup::prepared().message(numbered_lines(c.lines)).at({.line = 0, .column = 3}));
+        Harness f(Start::prepared().message(numbered_lines(c.lines)).at({.line = 0, .column = 3}));
         center_on_line(f.ws, c.n);
         EXPECT_EQ(f.ws.editor.current_line, c.n);
         EXPECT_EQ(f.ws.editor.window_top, c.top);

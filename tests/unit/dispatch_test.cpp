@@ -32,7 +32,7 @@ Snapshot snap(const Harness& f) {
 TEST(Dispatch, KeysWithoutACommandRingTheBellAndChangeNothing) {
     for (int key : {2, 7, 10, 12, 14, 15, 16, 21, 23, 27, 28, 29, 30, 31, 256}) {
         SCOPED_TRACE(key);
-        Harness f(Setup::prepared().message(numbered_lines(30)).at({.line = 5, .column = 3}));
+        Harness f(Start::prepared().message(numbered_lines(30)).at({.line = 5, .column = 3}));
         const Snapshot before = snap(f);
         EXPECT_EQ(dispatch_control(f.session, static_cast<KeyCode>(key)), KEEP_EDITING);
         EXPECT_EQ(f.take(), "\a");
@@ -48,7 +48,7 @@ TEST(Dispatch, KeysThatDoNothingSilently) {
                              "a",
                              "\x11\x01", "\x11Y", "\x11y", "\x11\x19"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(keys)));
-        Harness f(Setup::prepared().message(numbered_lines(30)).at({.line = 5, .column = 3}));
+        Harness f(Start::prepared().message(numbered_lines(30)).at({.line = 5, .column = 3}));
         const Snapshot before = snap(f);
         EXPECT_EQ(f.press(keys), KEEP_EDITING);
         EXPECT_EQ(f.take(), "");
@@ -208,7 +208,7 @@ TEST(Dispatch, CtrlQSecondKeys) {
     };
     for (const SecondKeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Harness f(Setup::prepared()
+        Harness f(Start::prepared()
                       .mode(Mode::local)
                       .message(numbered_lines(100))
                       .at({.line = 30, .column = 3, .top = 20}));
@@ -242,7 +242,7 @@ TEST(Dispatch, CtrlKAAsksBeforeAbandoning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Harness f(
-            Setup::prepared().mode(Mode::local).message({"keep me"}).at({.line = 0, .column = 4}));
+            Start::prepared().mode(Mode::local).message({"keep me"}).at({.line = 0, .column = 4}));
         for (int k : c.keys) f.console.keys.push_back(k);
         EXPECT_EQ(f.press_words({}), c.result);
         EXPECT_EQ(f.take(), "\x1b[1;1H\x1b[K\x1b[35m" + ABORT_QUESTION + status_bytes(5, 2));
@@ -274,7 +274,7 @@ TEST(Dispatch, CtrlVAndInsToggleInsertMode) {
     for (const std::vector<int>& toggle : {std::vector<int>{22}, std::vector<int>{0x52 << 8}}) {
         SCOPED_TRACE(toggle[0]);
         Harness f(
-            Setup::prepared().mode(Mode::local).message({"abc"}).at({.line = 0, .column = 1}));
+            Start::prepared().mode(Mode::local).message({"abc"}).at({.line = 0, .column = 1}));
         f.console.keys.push_back(toggle[0]);
         f.press_words({});
         EXPECT_EQ(f.ws.editor.insert_mode, 0);
@@ -324,7 +324,7 @@ TEST(Dispatch, MapLocalKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int{c.scan});
-        Harness f(Setup::prepared()
+        Harness f(Start::prepared()
                       .mode(Mode::local)
                       .message(numbered_lines(100))
                       .at({.line = 30, .column = 3, .top = 20}));
@@ -361,7 +361,7 @@ TEST(Dispatch, LocalKeysInTheMainLoop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Harness f(Setup::prepared().mode(Mode::local).message(lines).at({.line = 0, .column = 3}));
+        Harness f(Start::prepared().mode(Mode::local).message(lines).at({.line = 0, .column = 3}));
         EXPECT_EQ(f.press_words({c.word}), KEEP_EDITING);
         EXPECT_EQ(f.texts(), c.after);
         EXPECT_EQ(f.ws.editor.current_line, c.line);
@@ -387,7 +387,7 @@ TEST(KeyTables, EveryRowDoesWhatItsDescriptionSays) {
             EXPECT_EQ(name.rfind(std::string("Ctrl-") + static_cast<char>('A' + code - 1), 0), 0u);
         }
         if (row.action != nullptr) continue;
-        Harness f(Setup::prepared().message(lines).at(at_start));
+        Harness f(Start::prepared().message(lines).at(at_start));
         const Snapshot before = snap(f);
         EXPECT_EQ(dispatch_control(f.session, static_cast<KeyCode>(code)), KEEP_EDITING);
         EXPECT_EQ(f.take(), "\a");
@@ -408,7 +408,7 @@ TEST(KeyTables, EveryRowDoesWhatItsDescriptionSays) {
             if (row.letter < 'A' || row.letter > 'Z') continue;
             // Each form in a fresh editor, with the keys a command may wait for.
             auto outcome = [&](char second) {
-                Harness f(Setup::prepared().message(lines).at(at_start));
+                Harness f(Start::prepared().message(lines).at(at_start));
                 const int result = f.press(std::string{prefix.code, second} + "\r");
                 return std::make_pair(result, f.output());
             };
@@ -419,8 +419,8 @@ TEST(KeyTables, EveryRowDoesWhatItsDescriptionSays) {
     }
     for (const LocalKey& row : editor_keys().keys) {
         SCOPED_TRACE(row.description);
-        Harness by_key(Setup::prepared().mode(Mode::local).message(lines).at(at_start));
-        Harness by_code(Setup::prepared().mode(Mode::local).message(lines).at(at_start));
+        Harness by_key(Start::prepared().mode(Mode::local).message(lines).at(at_start));
+        Harness by_code(Start::prepared().mode(Mode::local).message(lines).at(at_start));
         by_key.press_words({row.scan_code << 8});
         if (row.perform != nullptr) {
             EXPECT_EQ(row.control_code, 0);

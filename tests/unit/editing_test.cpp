@@ -313,7 +313,7 @@ TEST(Typing, RefusedWrapKeepsTheText) {
               .top = 0,
               .stream = error_bytes(too_large, 80, 2) + "\a"});
 
-    Harness f(Setup::prepared().message({line75}).at({.line = 0, .column = 75}));
+    Harness f(Start::prepared().message({line75}).at({.line = 0, .column = 75}));
     f.ws.table.allocations_left = 0;
     EXPECT_EQ(f.press("z12"), 4);
     EXPECT_EQ(f.texts(), std::vector<std::string>{line75 + "z"});
@@ -428,7 +428,7 @@ TEST(Enter, SplitsJoinsAndMoves) {
 TEST(Enter, SoftBreaks) {
     {
         SCOPED_TRACE("a split line gets a hard end");
-        Harness f(Setup::prepared().message({"hello world", "next"}));
+        Harness f(Start::prepared().message({"hello world", "next"}));
         f.ws.line(0).soft_break = 1;
         f.ws.editor.current_column = 6;
         f.press("\r");
@@ -437,7 +437,7 @@ TEST(Enter, SoftBreaks) {
     }
     {
         SCOPED_TRACE("Enter at the end of the last line leaves its flag");
-        Harness f(Setup::prepared().message({"hello"}).at({.line = 0, .column = 5}));
+        Harness f(Start::prepared().message({"hello"}).at({.line = 0, .column = 5}));
         f.ws.line(0).soft_break = 1;
         f.press("\r");
         EXPECT_EQ(f.ws.line(0).soft_break, 1);
@@ -448,7 +448,7 @@ TEST(Enter, SoftBreaks) {
 TEST(Enter, LineStoreLimits) {
     {
         SCOPED_TRACE("a 79-character tail is reported and inserted");
-        Harness f(Setup::prepared().message({std::string(79, 'q')}));
+        Harness f(Start::prepared().message({std::string(79, 'q')}));
         EXPECT_EQ(f.press("\rk"), 4);
         EXPECT_EQ(f.texts(), (std::vector<std::string>{"", std::string(79, 'q')}));
         EXPECT_EQ(f.ws.editor.current_line, 1);
@@ -552,7 +552,7 @@ TEST(Backspace, DeletesLeftAndJoins) {
     };
     for (const EditCase& c : cases) run_case(c);
 
-    Harness f(Setup::prepared().message({"upper", "lower"}).at({.line = 1, .column = 0}));
+    Harness f(Start::prepared().message({"upper", "lower"}).at({.line = 1, .column = 0}));
     f.ws.line(0).soft_break = 1;
     f.press("\b");
     EXPECT_EQ(f.ws.line(0).soft_break, 1);  // the joined line keeps the upper line's end
@@ -641,7 +641,7 @@ TEST(DeleteAndDeleteLine, Cases) {
     };
     for (const EditCase& c : cases) run_case(c);
 
-    Harness f(Setup::prepared().message({"a", "b", "c"}).at({.line = 1, .column = 0}));
+    Harness f(Start::prepared().message({"a", "b", "c"}).at({.line = 1, .column = 0}));
     f.ws.line(0).soft_break = 1;
     f.ws.line(2).soft_break = 1;
     f.press("\x19");

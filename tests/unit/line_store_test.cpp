@@ -12,7 +12,7 @@ namespace vorlan::test {
 namespace {
 
 TEST(LineStore, AppendTakesUpTo78Characters) {
-    Harness f(Setup::prepared());
+    Harness f(Start::prepared());
     EXPECT_EQ(append_line(f.ws, std::string(78, 'a').c_str()), 1);
     EXPECT_EQ(f.take(), "");
     EXPECT_EQ(f.ws.line_count(), 2);
@@ -27,7 +27,7 @@ TEST(LineStore, AppendTakesUpTo78Characters) {
 }
 
 TEST(LineStore, InsertReportsA79CharacterLineAndInsertsItAllTheSame) {
-    Harness f(Setup::prepared().message({"first", "second"}));
+    Harness f(Start::prepared().message({"first", "second"}));
     f.ws.line(0).soft_break = 1;
     f.line.type("k");
     EXPECT_EQ(insert_line(f.ws, std::string(79, 'c').c_str(), 0), 1);
@@ -39,7 +39,7 @@ TEST(LineStore, InsertReportsA79CharacterLineAndInsertsItAllTheSame) {
 }
 
 TEST(LineStore, InsertBelowTheLastLineOrAtTheCountAppends) {
-    Harness f(Setup::prepared().message({"a", "b"}));
+    Harness f(Start::prepared().message({"a", "b"}));
     EXPECT_EQ(insert_line(f.ws, "c", 1), 1);
     EXPECT_EQ(insert_line(f.ws, "d", 3), 1);
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"a", "b", "c", "d"}));
@@ -54,7 +54,7 @@ TEST(LineStore, InsertBelowTheLastLineOrAtTheCountAppends) {
 }
 
 TEST(LineStore, FullMessageRefusesWithEachOperationsText) {
-    Harness f(Setup::prepared().message(numbered_lines(MAX_LINES)));
+    Harness f(Start::prepared().message(numbered_lines(MAX_LINES)));
     f.line.type("123");
     EXPECT_EQ(append_line(f.ws, "x"), 0);
     EXPECT_EQ(f.take(), error_bytes("Message too large you must save or abort"));
@@ -68,7 +68,7 @@ TEST(LineStore, FullMessageRefusesWithEachOperationsText) {
 
 TEST(LineStore, OutOfMemoryWaitsForTwoKeys) {
     {
-        Harness f(Setup::prepared().message({"a"}));
+        Harness f(Start::prepared().message({"a"}));
         f.ws.table.allocations_left = 1;
         EXPECT_EQ(append_line(f.ws, "b"), 1);
         f.line.type("12z");
@@ -78,7 +78,7 @@ TEST(LineStore, OutOfMemoryWaitsForTwoKeys) {
         EXPECT_EQ(f.texts(), (std::vector<std::string>{"a", "b"}));
     }
     {
-        Harness f(Setup::prepared().message({"a", "b"}));
+        Harness f(Start::prepared().message({"a", "b"}));
         f.ws.table.allocations_left = 0;
         f.line.type("12z");
         EXPECT_EQ(insert_line(f.ws, "c", 0), 0);
@@ -88,7 +88,7 @@ TEST(LineStore, OutOfMemoryWaitsForTwoKeys) {
     }
     for (const char* keys : {"\r1", "\r12"}) {
         SCOPED_TRACE("Enter at the end of the last line, then two keys or one");
-        Harness f(Setup::prepared().message({"a"}).at({.line = 0, .column = 1}));
+        Harness f(Start::prepared().message({"a"}).at({.line = 0, .column = 1}));
         f.ws.table.allocations_left = 0;
         const bool both = std::string(keys).size() == 3;
         EXPECT_EQ(f.press(keys), both ? 4 : -1);
@@ -100,7 +100,7 @@ TEST(LineStore, OutOfMemoryWaitsForTwoKeys) {
 }
 
 TEST(LineStore, RemoveLine) {
-    Harness f(Setup::prepared().message({"zero", "one", "two"}));
+    Harness f(Start::prepared().message({"zero", "one", "two"}));
     remove_line(f.ws, 1);
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"zero", "two"}));
     remove_line(f.ws, 0);

@@ -148,7 +148,7 @@ void PrintTo(const KeyRun& run, std::ostream* os) {
 
 void run_sequence(const KeyRun& run) {
     SCOPED_TRACE(run.name);
-    Harness f(Setup::prepared().mode(run.mode).message(run.message).at({.line = 0, .column = 0}));
+    Harness f(Start::prepared().mode(run.mode).message(run.message).at({.line = 0, .column = 0}));
     f.ws.table.allocations_left = run.allocations;
     RandomKeys keys(run.seed);
     for (int i = 0; i < run.keys; ++i) {

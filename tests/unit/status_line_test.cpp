@@ -25,7 +25,7 @@ void expect_back_at_editing_position(const Harness& f) {
 
 TEST(StatusLine, Indicator) {
     Harness f(
-        Setup::prepared().message(numbered_lines(40)).at({.line = 12, .column = 7, .top = 3}));
+        Start::prepared().message(numbered_lines(40)).at({.line = 12, .column = 7, .top = 3}));
     show_status_line(f.ws);
     EXPECT_EQ(f.take(), "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[11;8H");
     f.ws.editor.insert_mode = 0;
@@ -42,7 +42,7 @@ TEST(StatusLine, Indicator) {
 }
 
 TEST(StatusLine, NoticeAndErrorWaitForOneKey) {
-    Harness f(Setup::prepared().message({"abc"}).at({.line = 0, .column = 2}));
+    Harness f(Start::prepared().message({"abc"}).at({.line = 0, .column = 2}));
     f.line.type("\x1b[A");  // a caller's cursor key: only the ESC is taken
     show_notice(f.ws, "Done.  Press a key ...");
     EXPECT_EQ(f.take(), row_one(33, "Done.  Press a key ...") + status_bytes(3, 2));
@@ -58,7 +58,7 @@ TEST(StatusLine, NoticeAndErrorWaitForOneKey) {
 }
 
 TEST(StatusLine, FormattedTextIsCutAt79AndArgumentsAreNeverFormats) {
-    Harness f(Setup::prepared());
+    Harness f(Start::prepared());
     f.line.type("12");
     const std::string name(100, 'n');
     show_notice(f.ws, "File %s", name.c_str());
@@ -80,7 +80,7 @@ TEST(StatusLine, ColoursOnScreenWhileWaiting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Harness f(Setup::prepared().message({"some text"}).at({.line = 0, .column = 4}));
+        Harness f(Start::prepared().message({"some text"}).at({.line = 0, .column = 4}));
         EXPECT_THROW(c.show(f.ws), ScriptEnded);
         Screen& screen = f.screen();
         EXPECT_EQ(screen.row(1), c.text);
@@ -90,7 +90,7 @@ TEST(StatusLine, ColoursOnScreenWhileWaiting) {
 }
 
 TEST(StatusLine, BeforeTheScreenIsClearedTextRunsInLine) {
-    Harness h(Setup::call_settings().keys("k"));
+    Harness h(Start::settings().keys("k"));
     show_error(h.session.ws, "Early");
     EXPECT_EQ(h.take(), "\x1b[K\x1b[31mEarly\a\x1b[37m\x1b[KInsert : On \x1b[36m");
 }
@@ -117,7 +117,7 @@ TEST(Confirm, AnswersAndIgnoredKeys) {
     for (const ConfirmCase& c : cases) {
         SCOPED_TRACE(c.name);
         Harness f(
-            Setup::prepared().mode(Mode::local).message({"abc"}).at({.line = 0, .column = 1}));
+            Start::prepared().mode(Mode::local).message({"abc"}).at({.line = 0, .column = 1}));
         for (int k : c.keys) f.console.keys.push_back(k);
         EXPECT_EQ(confirm(f.ws, "Abort? %s ", "[y/N]"), c.answer);
         EXPECT_EQ(f.console.keys.size(), c.keys_left);
@@ -128,7 +128,7 @@ TEST(Confirm, AnswersAndIgnoredKeys) {
 }
 
 TEST(PromptInput, PromptThenFieldThenStatusLine) {
-    Harness f(Setup::prepared().message({"abc"}).at({.line = 0, .column = 1}));
+    Harness f(Start::prepared().message({"abc"}).at({.line = 0, .column = 1}));
     f.line.type("a%sb\r");
     char buffer[11] = "XXXXXXXXXX";
     prompt_input(f.ws, buffer, 10, Echo::plain, "Line to Goto : ");
@@ -137,7 +137,7 @@ TEST(PromptInput, PromptThenFieldThenStatusLine) {
     expect_back_at_editing_position(f);
 
     // The field's echo in cyan behind the magenta prompt.
-    Harness g(Setup::prepared());
+    Harness g(Start::prepared());
     g.line.type("typed");
     char field[21] = {};
     EXPECT_THROW(prompt_input(g.ws, field, 20, Echo::plain, "Password : "), ScriptEnded);
@@ -178,7 +178,7 @@ TEST(ReadField, KeysFromTheCaller) {
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Harness f(Setup::prepared().message({"abc"}).at({.line = 0, .column = 1}));
+        Harness f(Start::prepared().message({"abc"}).at({.line = 0, .column = 1}));
         f.line.type(c.keys);
         char buffer[32] = {};
         read_field(f.ws, buffer, c.limit, c.echo);
@@ -189,7 +189,7 @@ TEST(ReadField, KeysFromTheCaller) {
 }
 
 TEST(ReadField, LocalExtendedKeysRingTheBellAndSixMoveTheEditingCursor) {
-    Harness f(Setup::prepared()
+    Harness f(Start::prepared()
                   .mode(Mode::local)
                   .message(numbered_lines(40))
                   .at({.line = 10, .column = 3, .top = 5}));
@@ -230,7 +230,7 @@ TEST(PromptInput, ALongFieldShowsItsEndAndBackspaceScrollsBack) {
         {std::string(40, '\b'), 40, false},
         {std::string(39, '\b'), 1, false},
     };
-    Harness f(Setup::prepared().message({"first line"}).at({.line = 0, .column = 3}));
+    Harness f(Start::prepared().message({"first line"}).at({.line = 0, .column = 3}));
     size_t step = 0;
     char buffer[81] = {};
     f.waiter.before_wait = [&] {
