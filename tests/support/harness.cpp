@@ -99,8 +99,8 @@ Start& Start::allowances(int32_t time_allowed, int32_t idle_allowed) {
     return *this;
 }
 
-Start& Start::show_local() {
-    show_local_ = true;
+Start& Start::show_local(bool on) {
+    show_local_ = on;
     return *this;
 }
 

@@ -73,7 +73,7 @@ class Start {
     Start& at(Position where);
     // For settings() and prepared(): the allowances in seconds, option S.
     Start& allowances(int32_t time_allowed, int32_t idle_allowed);
-    Start& show_local();
+    Start& show_local(bool on = true);
     // How the terminal of screen() clears.
     Start& terminal(Screen::Clears clears);
 
