@@ -28,8 +28,9 @@ struct ScriptEnded {};
 struct BusyLoop {};
 
 // Called by a fake for every call a test watches, with the call's name and
-// its value ("send", 13), so that a test can see the order of calls on the
-// line and the console together.
+// its value ("open", 3). The line's sends are not watched, so that the key
+// path's benchmarks pay nothing for it: the line's output at a watched
+// call tells what was sent before it.
 using Watch = std::function<void(const char* call, uint32_t value)>;
 
 class FakeClock : public seam::Clock {
@@ -63,7 +64,6 @@ class FakeLine : public seam::Line {
         return b;
     }
     bool send(uint8_t byte) override {
-        if (watch) watch("send", byte);
         output.push_back(static_cast<char>(byte));
         return true;
     }
@@ -80,7 +80,7 @@ class FakeLine : public seam::Line {
     std::deque<int> input;
     std::deque<Scheduled> later;  // released by the waiter when the clock reaches them
     std::string output;
-    Watch watch;  // open, rate and send
+    Watch watch;  // open and rate
 };
 
 class FakeConsole : public seam::Console {

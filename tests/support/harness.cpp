@@ -18,19 +18,6 @@ std::vector<std::string> usual_call(Mode mode, const std::string& option_word) {
     return args;
 }
 
-// The outcome of a part of the program: its own value, the exit code when
-// the process ended, or -1 when it waited for a key that was not given.
-template <typename Body>
-int until_ended(Body body) {
-    try {
-        return body();
-    } catch (const ProcessEnded& ended) {
-        return ended.code;
-    } catch (const ScriptEnded&) {
-        return -1;
-    }
-}
-
 }  // namespace
 
 Start Start::settings() {
@@ -141,11 +128,16 @@ Harness::Harness(const Start& how)
                 throw std::runtime_error("start-up did not reach the main loop");
             break;
     }
-    for (size_t i = 0; i < how.message_.size(); ++i) {
-        if (i > 0) append_line(ws, "");
-        set_line_text(ws.line(static_cast<int16_t>(i)), how.message_[i]);
+    if (!how.message_ && !how.at_) {
+        mark_ = output().size();
+        return;
     }
-    place(how.at_);
+    const std::vector<std::string>& lines = how.message_.value_or(std::vector<std::string>{});
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) append_line(ws, "");
+        set_line_text(ws.line(static_cast<int16_t>(i)), lines[i]);
+    }
+    place(how.at_.value_or(Position{}));
 }
 
 void Harness::write_settings(const Start& how) {
@@ -207,27 +199,6 @@ Recording Harness::record(const std::vector<std::string>& keys,
     return r;
 }
 
-int Harness::press(const std::string& keys) {
-    type(keys);
-    return handle_keys();
-}
-
-int Harness::press_words(std::initializer_list<int> words) {
-    for (const int w : words) console.keys.push_back(w);
-    return handle_keys();
-}
-
-int Harness::handle_keys() {
-    return until_ended([&] {
-        while (pending()) {
-            const CommandResult r = handle_key(session);
-            if (after_key) after_key();
-            if (r != KEEP_EDITING) return int{r};
-        }
-        return int{KEEP_EDITING};
-    });
-}
-
 int Harness::get_key() {
     try {
         return term.get_key();
@@ -242,14 +213,6 @@ std::string Harness::take() {
     std::string bytes = output().substr(mark_);
     mark_ = output().size();
     return bytes;
-}
-
-size_t Harness::drop_output() {
-    std::string& out = mode_ == Mode::remote ? line.output : console.output;
-    const size_t n = out.size();
-    out.clear();
-    mark_ = 0;
-    return n;
 }
 
 Screen& Harness::screen() {
@@ -274,18 +237,6 @@ void Harness::place(Position where) {
     redraw_window(ws);
     show_status_line(ws);
     mark_ = output().size();
-}
-
-void Harness::type(const std::string& keys) {
-    if (mode_ == Mode::remote) {
-        line.type(keys);
-    } else {
-        console.type(keys);
-    }
-}
-
-bool Harness::pending() const {
-    return mode_ == Mode::remote ? !line.input.empty() : !console.keys.empty();
 }
 
 void set_line_text(MessageLine& line, const std::string& text) {

@@ -67,8 +67,9 @@ class Start {
     // system instead of FakeFiles.
     Start& file_system(seam::FileSystem& other);
     // After a prepared state or a start-up: the message's lines, and where
-    // the cursor and the window stand; the window and row 1 are painted
-    // again and that output is left out of the first take().
+    // the cursor and the window stand. Either one paints the window and row
+    // 1 again; like the rest of the beginning, that output is left out of
+    // the first take().
     Start& message(std::vector<std::string> lines);
     Start& at(Position where);
     // For settings() and prepared(): the allowances in seconds, option S.
@@ -92,8 +93,8 @@ class Start {
     std::optional<std::string> keys_;
     std::map<std::string, File> files_;
     seam::FileSystem* file_system_ = nullptr;
-    std::vector<std::string> message_;
-    Position at_;
+    std::optional<std::vector<std::string>> message_;
+    std::optional<Position> at_;
     int32_t time_allowed_ = 45 * 60;
     int32_t idle_allowed_ = 180;
     bool show_local_ = false;
@@ -133,10 +134,16 @@ class Harness {
     // main loop handles them until none is left. The last CommandResult
     // (KEEP_EDITING when all were used), the exit code when the process
     // ended, or -1 when a command waited for a key that was not given.
-    int press(const std::string& keys);
+    int press(const std::string& keys) {
+        type(keys);
+        return handle_keys();
+    }
     // Local key words as the BIOS gives them (scan code << 8 for an
     // extended key), handled as press() handles keys.
-    int press_words(std::initializer_list<int> words);
+    int press_words(std::initializer_list<int> words) {
+        for (const int w : words) console.keys.push_back(w);
+        return handle_keys();
+    }
     // The terminal's get_key alone: the key, -2 - code when the process
     // ended, or -1 when the script ended first.
     int get_key();
@@ -148,12 +155,17 @@ class Harness {
     const std::string& output() const {
         return mode_ == Mode::remote ? line.output : console.output;
     }
-    // The output since the last take(), or since the run began (a message
-    // of the Start painted).
+    // The output since the last take(), or since the Start's beginning.
     std::string take();
     // Forgets the output so far and returns its size: for long runs that
     // only count it.
-    size_t drop_output();
+    size_t drop_output() {
+        std::string& out = mode_ == Mode::remote ? line.output : console.output;
+        const size_t n = out.size();
+        out.clear();
+        mark_ = 0;
+        return n;
+    }
     // All the output so far, rendered.
     Screen& screen();
 
@@ -178,9 +190,39 @@ class Harness {
     Quotes& quotes;
 
   private:
-    void type(const std::string& keys);
-    bool pending() const;
-    int handle_keys();
+    // The outcome of a part of the program: its own value, the exit code
+    // when the process ended, or -1 when it waited for a key not given.
+    template <typename Body>
+    static int until_ended(Body body) {
+        try {
+            return body();
+        } catch (const ProcessEnded& ended) {
+            return ended.code;
+        } catch (const ScriptEnded&) {
+            return -1;
+        }
+    }
+    // Inline, like press(): the key path's benchmarks run through them.
+    void type(const std::string& keys) {
+        if (mode_ == Mode::remote) {
+            line.type(keys);
+        } else {
+            console.type(keys);
+        }
+    }
+    bool pending() const {
+        return mode_ == Mode::remote ? !line.input.empty() : !console.keys.empty();
+    }
+    int handle_keys() {
+        return until_ended([&] {
+            while (pending()) {
+                const CommandResult r = handle_key(session);
+                if (after_key) after_key();
+                if (r != KEEP_EDITING) return int{r};
+            }
+            return int{KEEP_EDITING};
+        });
+    }
     void write_settings(const Start& how);
     void draw_start_screen();
 

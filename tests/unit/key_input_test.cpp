@@ -9,13 +9,27 @@
 namespace vorlan::test {
 namespace {
 
-// Records the line calls that matter for the order of port set-up.
+// Records the line calls that matter for the order of port set-up, as
+// "open 3; send 13; ": each byte sent since the last call, then the call.
 struct CallLog {
-    explicit CallLog(FakeLine& line) {
+    explicit CallLog(FakeLine& watched) : line(watched) {
         line.watch = [this](const char* call, uint32_t value) {
+            sends();
             text += std::string(call) + " " + std::to_string(value) + "; ";
         };
     }
+    const std::string& all() {
+        sends();
+        return text;
+    }
+
+  private:
+    void sends() {
+        for (; sent < line.output.size(); ++sent)
+            text += "send " + std::to_string(static_cast<unsigned char>(line.output[sent])) + "; ";
+    }
+    FakeLine& line;
+    size_t sent = 0;
     std::string text;
 };
 
@@ -41,7 +55,7 @@ TEST(Driver, PortInitFailsBeforeAnyOtherDriverCall) {
         EXPECT_EQ(ended.code, 1);
     }
     EXPECT_EQ(r.diagnostics.output, "\n\aExternal communications FOSSIL driver not responding!");
-    EXPECT_EQ(log.text, "open 1; ");
+    EXPECT_EQ(log.all(), "open 1; ");
     EXPECT_EQ(r.line.output, "");
 }
 
@@ -49,7 +63,7 @@ TEST(Driver, PortSetUpOrderAndRegisterPersistence) {
     Harness r(call_with(true, 180, 2700));
     CallLog log(r.line);
     r.term.port_init(3);
-    EXPECT_EQ(log.text, "open 3; send 13; ");
+    EXPECT_EQ(log.all(), "open 3; send 13; ");
     EXPECT_EQ(r.line.output, "\r");
     EXPECT_EQ(r.term.regs.dx, 2);       // port - 1
     EXPECT_EQ(r.term.regs.bx, 0x051B);  // the initialisation's answer, untouched since

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 
 #include "harness.hpp"
 
@@ -152,13 +151,12 @@ TEST(ScreenOutput, WhereTheBytesGo) {
     {
         SCOPED_TRACE("remote with S: each byte to the line, then to the local screen");
         Harness h(out(Mode::remote, true));
+        // At each byte to the local screen, the line's bytes since the last.
         std::string order;
-        h.line.watch = [&](const char* call, uint32_t byte) {
-            if (std::string_view(call) != "send") return;
-            order += 'L';
-            order += static_cast<char>(byte);
-        };
+        size_t sent = 0;
         h.console.watch = [&](const char*, uint32_t byte) {
+            for (; sent < h.line.output.size(); ++sent)
+                order += 'L' + h.line.output.substr(sent, 1);
             order += 'C';
             order += static_cast<char>(byte);
         };
