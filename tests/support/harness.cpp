@@ -98,9 +98,7 @@ Start& Start::terminal(Screen::Clears clears) {
 
 Harness::Harness(const Start& how)
     : waiter(clock, line, console),
-      backends{
-          line, console,    clock, waiter, how.file_system_ != nullptr ? *how.file_system_ : files,
-          exit, diagnostics},
+      backends{line, console, clock, waiter, file_system_of(how, files), exit, diagnostics},
       session(backends),
       term(session.term),
       ws(session.ws),
@@ -113,11 +111,12 @@ Harness::Harness(const Start& how)
     }
     const bool starts = how.begin_ == Start::Begin::command_line;
     type(how.keys_.value_or(starts ? "x" : ""));
+    const bool editing = how.message_ || how.at_;
     switch (how.begin_) {
         case Start::Begin::nothing:
-            return;
         case Start::Begin::settings:
-            write_settings(how);
+            if (editing) throw std::logic_error("a message needs a prepared state or a start-up");
+            if (how.begin_ == Start::Begin::settings) write_settings(how);
             return;
         case Start::Begin::prepared:
             write_settings(how);
@@ -128,7 +127,7 @@ Harness::Harness(const Start& how)
                 throw std::runtime_error("start-up did not reach the main loop");
             break;
     }
-    if (!how.message_ && !how.at_) {
+    if (!editing) {
         mark_ = output().size();
         return;
     }
@@ -138,6 +137,10 @@ Harness::Harness(const Start& how)
         set_line_text(ws.line(static_cast<int16_t>(i)), lines[i]);
     }
     place(how.at_.value_or(Position{}));
+}
+
+seam::FileSystem& Harness::file_system_of(const Start& how, FakeFiles& fakes) {
+    return how.file_system_ != nullptr ? *how.file_system_ : fakes;
 }
 
 void Harness::write_settings(const Start& how) {

@@ -119,7 +119,7 @@ class Harness {
     // The whole program with these arguments (after the program name): the
     // exit code, or -1 when it waited for a key that was not given.
     int run(const std::vector<std::string>& args);
-    // The usual call of the mode.
+    // The whole program on the usual call of the mode.
     int run();
     // Start-up alone: KEEP_EDITING once it waits at the main loop, the exit
     // code when it ended the process, or -1 when it waited for a key that
@@ -223,6 +223,7 @@ class Harness {
             return int{KEEP_EDITING};
         });
     }
+    static seam::FileSystem& file_system_of(const Start& how, FakeFiles& fakes);
     void write_settings(const Start& how);
     void draw_start_screen();
 
