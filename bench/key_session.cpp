@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench_session.hpp"
+#include "bench_keys.hpp"
 
 int main(int argc, char** argv) {
     const long keys = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 10000;
-    vorlan::bench::BenchSession s;
+    vorlan::test::Harness s(vorlan::bench::bench_call());
+    size_t bytes_sent = 0;
     static const char paragraph[] =
         "The next meeting will cover how to set up a small weather station, "
         "so bring a notebook and any questions you have been saving up. ";
@@ -17,19 +18,19 @@ int main(int argc, char** argv) {
     size_t i = 0;
     while (typed < keys) {
         const char c = paragraph[i++ % (sizeof paragraph - 1)];
-        s.key(std::string(1, c));
+        bytes_sent += vorlan::bench::key(s, std::string(1, c));
         ++typed;
         if (typed % 400 == 0 && typed < keys) {
-            s.key("\r");  // a hard line end now and then
+            bytes_sent += vorlan::bench::key(s, "\r");  // a hard line end now and then
             ++typed;
         }
         if (s.session.ws.line_count() > 360) {
             while (s.session.ws.line_count() > 1 && typed < keys) {
-                s.key("\x19");
+                bytes_sent += vorlan::bench::key(s, "\x19");
                 ++typed;
             }
         }
     }
-    std::printf("%ld keys, %zu bytes sent\n", typed, s.bytes_sent);
+    std::printf("%ld keys, %zu bytes sent\n", typed, bytes_sent);
     return 0;
 }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "lean_session.hpp"
+#include "harness.hpp"
+#include "keystrokes.hpp"
+#include "lean_compare.hpp"
 
 namespace {
 
@@ -17,8 +19,8 @@ using vorlan::test::ctrl;
 using vorlan::test::operator+=;
 using vorlan::test::Harness;
 using vorlan::test::Keys;
-using vorlan::test::record;
 using vorlan::test::Recording;
+using vorlan::test::Start;
 using vorlan::test::through_lean;
 using vorlan::test::typed;
 
@@ -71,9 +73,10 @@ struct Run {
     }
 };
 
-Run run(Harness& h, const Keys& keys, std::initializer_list<const char*> args) {
+Run run(const Start& start, const Keys& keys, const std::vector<std::string>& args) {
+    Harness h(start);
     Run r;
-    r.plain = record(h, keys, args);
+    r.plain = h.record(keys, args);
     r.lean = through_lean(r.plain.chunks);
     return r;
 }
@@ -119,10 +122,9 @@ void shared_workload() {
         phase_start.push_back(keys.size());
         keys += p.keys;
     }
-    Harness h;
     // As peers.py runs it: remote over stdio at 38400 bit/s. Its first key
     // answers "Press any key".
-    const Run r = run(h, keys, {"1", "38400", "60", "300"});
+    const Run r = run(Start(), keys, {"1", "38400", "60", "300"});
     header("Shared workload of peers.py (20 lines, a 407-character paragraph, moves, save)");
     row("whole workload, start-up included",
         static_cast<double>(vorlan::test::total_size(r.plain.chunks)),
@@ -190,39 +192,36 @@ std::string prose_lines(int count, const std::string& prefix) {
 void typical_sessions() {
     header("Typical sessions");
     {
-        Harness h;
-        h.files.files["MSGTMP"] = prose_lines(40, "> ");
+        const Start reply = Start().msgtmp(prose_lines(40, "> "));
         Keys keys{" "};
         for (int i = 0; i < 3; ++i) {
             keys += typed(PARAGRAPH);
             keys += Keys{"\r", "\r"};
         }
-        const Run r = run(h, keys, {"1", "2400", "60", "300"});
+        const Run r = run(reply, keys, {"1", "2400", "60", "300"});
         row("typing a reply, 3 wrapped paragraphs",
             static_cast<double>(r.plain_bytes(1, keys.size())),
             static_cast<double>(r.lean_bytes(1, keys.size())), "bytes");
     }
     {
-        Harness h;
-        h.files.files["MSGTMP"] = prose_lines(150, "> ");
+        const Start reply = Start().msgtmp(prose_lines(150, "> "));
         Keys keys{" ", ctrl('K'), "Q", " "};
         for (int i = 0; i < 100; ++i) keys += Keys{"\r", DOWN};
         keys += ctrl('Q');
-        const Run r = run(h, keys, {"1", "2400", "60", "300"});
+        const Run r = run(reply, keys, {"1", "2400", "60", "300"});
         row("browsing and marking 100 quote lines",
             static_cast<double>(r.plain_bytes(1, keys.size())),
             static_cast<double>(r.lean_bytes(1, keys.size())), "bytes");
     }
     {
-        Harness h;
-        h.files.files["BIG.TXT"] = prose_lines(373, "");
+        const Start import = Start().file("BIG.TXT", prose_lines(373, ""));
         Keys keys{" ", ctrl('K'), "I"};
         keys += typed("BIG.TXT");
         keys += Keys{"\r", " ", ctrl('Q'), "R"};
         const size_t from = keys.size();
         for (int i = 0; i < 16; ++i) keys += ctrl('C');
         for (int i = 0; i < 16; ++i) keys += ctrl('R');
-        const Run r = run(h, keys, {"-P[]", "1", "2400", "60", "300"});
+        const Run r = run(import, keys, {"-P[]", "1", "2400", "60", "300"});
         row("paging through a 374-line message, down and up",
             static_cast<double>(r.plain_bytes(from, keys.size())),
             static_cast<double>(r.lean_bytes(from, keys.size())), "bytes (16 pages down, 16 up)");

@@ -132,24 +132,19 @@ struct Expected {
 };
 
 Expected in_process(const Files& files, const Keys& keys, const std::vector<std::string>& args) {
+    test::Start start;
+    for (const auto& [name, bytes] : files) start.file(name, bytes);
+    test::Harness h(start);
+    const test::Recording run = h.record(keys, args);
     Expected e;
-    test::Harness h;
-    for (const auto& [name, bytes] : files) h.files.files[name] = bytes;
-    size_t next = 0;
-    h.waiter.before_wait = [&] {
-        e.at_wait.push_back(h.line.output.size());
-        if (next < keys.size()) h.line.type(keys[next++]);
-    };
-    std::vector<const char*> argv{"vorlan"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    try {
-        run_program(h.session, static_cast<int>(argv.size()), argv.data());
-    } catch (const test::ProcessEnded& ended) {
-        e.exit_code = ended.code;
-    } catch (const test::ScriptEnded&) {
-        e.exit_code = -1;
+    // Every chunk but the one after the last wait ends at a key wait.
+    const size_t waits = run.chunks.size() - (run.exit_code >= 0 ? 1 : 0);
+    size_t sent = 0;
+    for (size_t i = 0; i < waits; ++i) {
+        sent += run.chunks[i].size();
+        e.at_wait.push_back(sent);
     }
-    h.waiter.before_wait = nullptr;
+    e.exit_code = run.exit_code;
     e.stream = h.line.output;
     const auto saved = h.files.files.find("MSGTMP");
     if (saved != h.files.files.end()) e.msgtmp = saved->second;

@@ -9,7 +9,7 @@
 using vorlan::test::Harness;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> args{"vorlan"};
+    std::vector<std::string> args;  // after the program name
     std::string current;
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == 0) {
@@ -20,17 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     args.push_back(current);
-    if (args.size() > 16) args.resize(16);
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    Harness h;
-    h.line.type("x");
+    if (args.size() > 15) args.resize(15);
+    Harness h(vorlan::test::Start().keys("x"));
     h.console.type("x");
-    try {
-        vorlan::start_up(h.session, static_cast<int>(argv.size()), argv.data());
-    } catch (const vorlan::test::ProcessEnded&) {
-    } catch (const vorlan::test::ScriptEnded&) {
-    }
+    h.start(args);
     const vorlan::SysopAccess& sysop = h.session.sysop;
     if (std::strlen(sysop.sysop_password) > 20) __builtin_trap();
     return 0;

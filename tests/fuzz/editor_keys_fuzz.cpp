@@ -13,25 +13,25 @@
 using vorlan::test::Harness;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Harness h;
-    h.files.files["MSGTMP"] =
-        "First quoted line\r\nSecond, with a soft end \x8d"
-        "third\r\n\x1b[2J control bytes\r\n\r\nlast\r\n";
-    h.files.files["IMPORT.TXT"] = "imported one\r\n\x0e\x1b]0;title\x07two\r\n";
-    h.line.type("x");  // the key at "Press any key"
-    h.line.type(std::string(reinterpret_cast<const char*>(data), size));
-    const char* argv[] = {"vorlan", "-P[]", "1", "2400", "45", "180"};
-    try {
-        vorlan::start_up(h.session, 6, argv);
-        for (;;) {
-            vorlan::handle_key(h.session);
-            if (const char* broken = vorlan::check_message_rules(h.session.ws)) {
-                std::fprintf(stderr, "message rule %s\n", broken);
-                std::abort();
-            }
+    Harness h(vorlan::test::Start()
+                  .msgtmp("First quoted line\r\nSecond, with a soft end \x8d"
+                          "third\r\n\x1b[2J control bytes\r\n\r\nlast\r\n")
+                  .file("IMPORT.TXT", "imported one\r\n\x0e\x1b]0;title\x07two\r\n")
+                  // the key at "Press any key", then the input
+                  .keys("x" + std::string(reinterpret_cast<const char*>(data), size)));
+    h.after_key = [&h] {
+        if (const char* broken = vorlan::check_message_rules(h.ws)) {
+            std::fprintf(stderr, "message rule %s\n", broken);
+            std::abort();
         }
-    } catch (const vorlan::test::ProcessEnded&) {
-    } catch (const vorlan::test::ScriptEnded&) {
+    };
+    if (h.start({"-P[]", "1", "2400", "45", "180"}) == vorlan::KEEP_EDITING) {
+        // A save or an abandon does not end the run here: the keys go on
+        // until they run out, a key wait finds none, or the call ends.
+        int result = vorlan::KEEP_EDITING;
+        do {
+            result = h.press("");
+        } while (result == vorlan::MESSAGE_SAVED || result == vorlan::MESSAGE_ABANDONED);
     }
     const std::string why = vorlan::fuzz::stream_fault(h.line.output);
     if (!why.empty()) {

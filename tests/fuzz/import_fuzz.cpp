@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.hpp"
 #include "harness.hpp"
 #include "read_model.hpp"
 #include "stream_check.hpp"
-#include "ui/status_line.hpp"
 
 using vorlan::test::Harness;
 
@@ -74,35 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         keys = "k";
     }
 
-    Harness h;
-    h.files.files["IMPORT.TXT"] = disk;
-    h.files.faults["IMPORT.TXT"].fail_read_after = fail_read_after;
-    h.line.type("x");
-    const char* argv[] = {"vorlan", "-P[]", "1", "2400", "45", "180"};
-    vorlan::Workspace& ws = h.session.ws;
-    std::vector<std::string> before;
-    try {
-        vorlan::start_up(h.session, 6, argv);
-        for (int16_t i = 1; i < lines; ++i)
-            vorlan::append_line(ws, ("line " + std::to_string(i)).c_str());
-        for (int16_t i = 0; i < lines; ++i) before.emplace_back(ws.line(i).text);
-        ws.editor.current_line = current;
-        ws.editor.window_top = current > 5 ? static_cast<int16_t>(current - 5) : 0;
-        vorlan::apply_window_rule(ws);
-        vorlan::redraw_window(ws);
-        vorlan::show_status_line(ws);
-        check_rules(ws);
-        ws.table.allocations_left = allocations;
-        h.line.type("\x0bIIMPORT.TXT\r" + keys);
-        while (!h.line.input.empty()) {
-            if (vorlan::handle_key(h.session) != vorlan::KEEP_EDITING) fail("editing ended");
-            check_rules(ws);
-        }
-    } catch (const vorlan::test::ScriptEnded&) {
-        fail("waited for a key more: " + message);
-    } catch (const vorlan::test::ProcessEnded& ended) {
-        fail("ended with " + std::to_string(ended.code));
-    }
+    // The message: start-up's empty line, then "line 1", "line 2", ...
+    std::vector<std::string> before{""};
+    for (int16_t i = 1; i < lines; ++i) before.push_back("line " + std::to_string(i));
+    const auto top = static_cast<int16_t>(current > 5 ? current - 5 : 0);
+    Harness h(vorlan::test::Start::call("-P[]")
+                  .file("IMPORT.TXT", disk, {.fail_read_after = fail_read_after})
+                  .message(before)
+                  .at({.line = current, .top = top}));
+    vorlan::Workspace& ws = h.ws;
+    check_rules(ws);
+    ws.table.allocations_left = allocations;
+    h.after_key = [&ws] { check_rules(ws); };
+    const int result = h.press("\x0bIIMPORT.TXT\r" + keys);
+    if (result == -1) fail("waited for a key more: " + message);
+    if (result != vorlan::KEEP_EDITING) fail("editing ended with " + std::to_string(result));
 
     std::vector<std::string> expected = before;
     expected.insert(expected.begin() + current + 1, file_lines.begin(),

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "lean_compare.hpp"
-#include "lean_session.hpp"  // through_lean
 #include "screen.hpp"
 
 namespace {

@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "harness.hpp"
+#include "keystrokes.hpp"
 #include "lean_compare.hpp"
-#include "lean_session.hpp"
 #include "screen.hpp"
 
 using namespace vorlan::test;
@@ -35,19 +36,19 @@ Keys keystrokes(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    Harness h;
     std::string quotes;
     for (int i = 0; i < 40; ++i) {
         quotes += "Quoted line " + std::to_string(i) + " with \x1b[7mbytes\x07 of its own\r\n";
     }
-    h.files.files["MSGTMP"] = quotes;
-    h.files.files["VORLHELP.TXT"] =
-        in.ConsumeBool() ? in.ConsumeRandomLengthString(300)
-                         : "\x1b[1;33mEditor help\x1b[0m\r\nCtrl-K D saves\r\nCtrl-K A aborts\r\n";
-    h.files.files["QVORLHLP.TXT"] = "Quote help\r\n\x1b[32mEnter marks\x1b[36m\r\n";
-    h.files.files["IN.TXT"] = "imported \x1b[2J line\r\nand one more\r\n";
+    Harness h(Start()
+                  .msgtmp(quotes)
+                  .file("VORLHELP.TXT", in.ConsumeBool() ? in.ConsumeRandomLengthString(300)
+                                                         : "\x1b[1;33mEditor help\x1b[0m\r\nCtrl-K "
+                                                           "D saves\r\nCtrl-K A aborts\r\n")
+                  .file("QVORLHLP.TXT", "Quote help\r\n\x1b[32mEnter marks\x1b[36m\r\n")
+                  .file("IN.TXT", "imported \x1b[2J line\r\nand one more\r\n"));
     const Keys keys = keystrokes(in);
-    const Recording rec = record(h, keys, {"-P[]", "1", "38400", "600", "3000"});
+    const Recording rec = h.record(keys, {"-P[]", "1", "38400", "600", "3000"});
     const std::vector<std::string> lean = through_lean(rec.chunks);
     for (const Screen::Clears clears : {Screen::Clears::bbs, Screen::Clears::vt}) {
         Screen plain_screen(clears);

@@ -43,16 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected.push_back(line);
     }
 
-    Harness h;
-    h.files.files["MSGTMP"] = disk;
-    if (truncated) h.line.type("k");  // the truncation error's key
-    h.line.type("x");                 // "Press any key"
-    const char* argv[] = {"vorlan", "1", "2400", "45", "180"};
-    try {
-        vorlan::start_up(h.session, 5, argv);
-    } catch (const vorlan::test::ScriptEnded&) {
-        fail("start-up waited for a key more");
-    }
+    Harness h(vorlan::test::Start().msgtmp(disk).keys(
+        truncated ? "kx" : "x"));  // the truncation error's key, then "Press any key"
+    if (h.start({"1", "2400", "45", "180"}) != vorlan::KEEP_EDITING)
+        fail("start-up did not reach the main loop");
     const vorlan::QuoteBuffer& buffer = h.session.quotes.buffer;
     if (buffer.not_a_reply != 0) fail("an existing MSGTMP is not a reply");
     if (buffer.quote_count < 0 || buffer.quote_count > vorlan::MAX_QUOTE_LINES)
@@ -75,19 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keys +=
         "\x12\x03\x12\x11\x0b"
         "D";
-    h.line.type(keys);
-    vorlan::CommandResult result = vorlan::KEEP_EDITING;
-    try {
-        while (result == vorlan::KEEP_EDITING && !h.line.input.empty()) {
-            result = vorlan::handle_key(h.session);
-            check_rules(h.session.ws);
-        }
-    } catch (const vorlan::test::ScriptEnded&) {
-        fail("the quote window waited for a key more");
-    } catch (const vorlan::test::ProcessEnded& ended) {
-        fail("ended with " + std::to_string(ended.code));
-    }
-    if (result != vorlan::MESSAGE_SAVED) fail("not saved");
+    h.after_key = [&h] { check_rules(h.session.ws); };
+    const int result = h.press(keys);
+    if (result == -1) fail("the quote window waited for a key more");
+    if (result != vorlan::MESSAGE_SAVED) fail("not saved: " + std::to_string(result));
     std::string saved = "\r\n";  // the message's own first, empty line
     for (const std::string& line : expected) saved += line + "\r\n";
     if (h.files.files["MSGTMP"] != saved) fail("saved MSGTMP differs from the quotes");

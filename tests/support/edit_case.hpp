@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editor_fixture.hpp"
+#include "harness.hpp"
+#include "streams.hpp"
 
 namespace vorlan::test {
 
@@ -18,8 +19,8 @@ struct EditCase {
     std::vector<std::string> before;
     Position at;
     std::string keys;
-    std::vector<std::string> after;  // empty: the message is unchanged
-    int16_t line;                    // the cursor and window afterwards
+    std::vector<std::string> after = {};  // empty: the message is unchanged
+    int16_t line;                         // the cursor and window afterwards
     int16_t column;
     int16_t top;
     std::optional<std::string> stream = std::nullopt;  // the exact output, when given
@@ -28,7 +29,7 @@ struct EditCase {
 
 inline void run_case(const EditCase& c) {
     SCOPED_TRACE(c.name);
-    EditorFixture f(c.before, c.at);
+    Harness f(Start::prepared().message(c.before).at(c.at));
     EXPECT_EQ(f.press(c.keys), 4);
     EXPECT_EQ(f.texts(), c.after.empty() ? c.before : c.after);
     EXPECT_EQ(f.ws.editor.current_line, c.line);
@@ -42,31 +43,6 @@ inline void run_case(const EditCase& c) {
     for (size_t i = 0; i < c.soft_breaks.size(); ++i) {
         EXPECT_EQ(f.ws.line(static_cast<int16_t>(i)).soft_break, c.soft_breaks[i]) << "line " << i;
     }
-}
-
-inline const std::string ERASE = "\x1b[K";
-
-inline std::string at(int column, int row) {
-    return goto_stream(column, row);
-}
-
-// redraw_from(first) over these lines with the window at top, the cursor
-// put back at screen column cursor_column, row cursor_row.
-inline std::string repaint(const std::vector<std::string>& lines, int top, int first,
-                           int cursor_column, int cursor_row) {
-    std::string s;
-    for (int r = first; r <= 23; ++r) {
-        s += at(1, r + 2);
-        if (top + r < static_cast<int>(lines.size())) s += lines[static_cast<size_t>(top + r)];
-        s += ERASE;
-    }
-    return s + at(cursor_column, cursor_row);
-}
-
-// redraw_window: row 2 is positioned once more before the repaint.
-inline std::string whole_window(const std::vector<std::string>& lines, int top, int cursor_column,
-                                int cursor_row) {
-    return at(1, 2) + repaint(lines, top, 0, cursor_column, cursor_row);
 }
 
 // A line of n characters: letters, with blanks at the given columns.

@@ -23,6 +23,16 @@ struct ProcessEnded {
 // Thrown when the program waits for a key and the script has no more.
 struct ScriptEnded {};
 
+// Thrown when the key wait has run FakeWaiter::most_waits times: a wait
+// that never sleeps ends the test instead of hanging it.
+struct BusyLoop {};
+
+// Called by a fake for every call a test watches, with the call's name and
+// its value ("open", 3). The line's sends are not watched, so that the key
+// path's benchmarks pay nothing for it: the line's output at a watched
+// call tells what was sent before it.
+using Watch = std::function<void(const char* call, uint32_t value)>;
+
 class FakeClock : public seam::Clock {
   public:
     int32_t now() override { return seconds; }
@@ -38,10 +48,14 @@ struct Scheduled {
 class FakeLine : public seam::Line {
   public:
     bool open(unsigned port) override {
+        if (watch) watch("open", port);
         opened_port = port;
         return usable;
     }
-    void set_rate(uint32_t bps) override { rate = bps; }
+    void set_rate(uint32_t bps) override {
+        if (watch) watch("rate", bps);
+        rate = bps;
+    }
     int peek() override { return input.empty() ? -1 : input.front(); }
     int receive() override {
         if (input.empty()) return -1;
@@ -66,6 +80,7 @@ class FakeLine : public seam::Line {
     std::deque<int> input;
     std::deque<Scheduled> later;  // released by the waiter when the clock reaches them
     std::string output;
+    Watch watch;  // open and rate
 };
 
 class FakeConsole : public seam::Console {
@@ -74,7 +89,10 @@ class FakeConsole : public seam::Console {
         started = true;
         remote = is_remote;
     }
-    void write(uint8_t byte) override { output.push_back(static_cast<char>(byte)); }
+    void write(uint8_t byte) override {
+        if (watch) watch("write", byte);
+        output.push_back(static_cast<char>(byte));
+    }
     int peek_key() override { return keys.empty() ? -1 : keys.front(); }
     int read_key() override {
         if (keys.empty()) throw ScriptEnded{};
@@ -101,6 +119,7 @@ class FakeConsole : public seam::Console {
     std::deque<int> keys;
     std::deque<Scheduled> later;
     std::string output;
+    Watch watch;  // write
 };
 
 // Moves the clock to the next scheduled input when it comes before the
@@ -112,7 +131,8 @@ class FakeWaiter : public seam::Waiter {
         : clock_(clock), line_(line), console_(console) {}
 
     void wait(int32_t deadline) override {
-        ++waits;
+        if (++waits > most_waits) throw BusyLoop{};
+        last_deadline = deadline;
         if (before_wait) before_wait();
         // A lost screen wakes the wait, as input does: it is repainted now.
         if (!line_.input.empty() || !console_.keys.empty() || console_.lost) return;
@@ -134,6 +154,8 @@ class FakeWaiter : public seam::Waiter {
     }
 
     int waits = 0;
+    int most_waits = 1000000;  // far more than any run of a test waits
+    int32_t last_deadline = 0;
     // false: a wait with no input and nothing scheduled ends the script;
     // true: the clock runs on to the deadline, so that limits can run out.
     bool run_out_the_clock = false;

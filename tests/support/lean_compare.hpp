@@ -1,14 +1,38 @@
-// Whether two rendered screens look the same to the caller: in every cell
-// the same character with the same colours and attributes, and the cursor in
-// the same place. A blank (empty or a space) without underline, blink or
-// reverse shows only its background, so only that is compared for it.
+// The lean stage against the plain stream: what it sends for a run cut at
+// its key waits, and whether two rendered screens look the same to the
+// caller: in every cell the same character with the same colours and
+// attributes, and the cursor in the same place. A blank (empty or a space)
+// without underline, blink or reverse shows only its background, so only
+// that is compared for it.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "lean/lean_stage.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
+
+// The bytes the lean stage sends for each chunk, flushed after each, as the
+// Linux line flushes it before every sleep.
+inline std::vector<std::string> through_lean(const std::vector<std::string>& chunks) {
+    lean::LeanStage lean;
+    std::vector<std::string> out;
+    for (const std::string& chunk : chunks) {
+        std::string sent;
+        lean.send(chunk, sent);
+        lean.flush(sent);
+        out.push_back(std::move(sent));
+    }
+    return out;
+}
+
+inline size_t total_size(const std::vector<std::string>& chunks) {
+    size_t n = 0;
+    for (const std::string& c : chunks) n += c.size();
+    return n;
+}
 
 inline bool looks_blank(const Cell& c) {
     return (c.ch == 0 || c.ch == ' ') && !c.underline && !c.blink && !c.reverse;

@@ -9,18 +9,6 @@
 namespace vorlan::test {
 namespace {
 
-int run_with(Harness& h, const std::vector<std::string>& args) {
-    std::vector<const char*> argv{"vorlan"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    try {
-        run_program(h.session, static_cast<int>(argv.size()), argv.data());
-    } catch (const ProcessEnded& ended) {
-        return ended.code;
-    } catch (const ScriptEnded&) {
-        return -1;
-    }
-}
-
 struct OptionCase {
     std::string word;
     uint16_t password_given;
@@ -54,7 +42,7 @@ TEST(CommandLine, OptionWords) {
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.word);
         Harness h;
-        EXPECT_EQ(run_with(h, {c.word, "1", "2400", "45", "180"}), -1);
+        EXPECT_EQ(h.run({c.word, "1", "2400", "45", "180"}), -1);
         const CallSettings& cs = h.session.term.settings;
         const SysopAccess& sysop = h.session.sysop;
         EXPECT_EQ(sysop.password_given, c.password_given);
@@ -87,7 +75,7 @@ TEST(CommandLine, InvalidPasswordOptionStopsProcessing) {
         Harness h;
         // Local mode with both allowances 0 and call_start 0: the first key
         // wait ends the process at once.
-        EXPECT_EQ(run_with(h, {c.word, "1", "2400", "45", "180"}), 2);
+        EXPECT_EQ(h.run({c.word, "1", "2400", "45", "180"}), 2);
         const CallSettings& cs = h.session.term.settings;
         const SysopAccess& sysop = h.session.sysop;
         EXPECT_EQ(h.diagnostics.output, c.diagnostics);
@@ -137,7 +125,7 @@ TEST(CommandLine, PositionalArguments) {
     for (const PositionalCase& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
         Harness h;
-        run_with(h, c.args);
+        h.run(c.args);
         const CallSettings& cs = h.session.term.settings;
         EXPECT_EQ(cs.port, c.port);
         EXPECT_EQ(cs.rate, c.rate);
@@ -160,7 +148,7 @@ TEST(CommandLine, FewerThanFourArgumentsRunLocallyWithNothingAllowed) {
         SCOPED_TRACE(args.size());
         Harness h;
         h.console.type("x");  // a key already waiting is still taken
-        EXPECT_EQ(run_with(h, args), 2);
+        EXPECT_EQ(h.run(args), 2);
         const CallSettings& cs = h.session.term.settings;
         EXPECT_EQ(cs.remote, 0);
         EXPECT_EQ(cs.show_local, 0);
@@ -183,14 +171,14 @@ TEST(CommandLine, MinutesDecideWhenTheFirstEmptyWaitEnds) {
         SCOPED_TRACE("0 minutes: within call_start's second the wait goes on");
         Harness h;
         h.waiter.run_out_the_clock = true;
-        EXPECT_EQ(run_with(h, {"1", "2400", "0", "180"}), 2);
+        EXPECT_EQ(h.run({"1", "2400", "0", "180"}), 2);
         EXPECT_EQ(h.clock.seconds, 1001);
         EXPECT_EQ(h.line.output.find("\f"), std::string::npos);  // still at "Press any key"
     }
     {
         SCOPED_TRACE("32768 minutes are negative: at once");
         Harness h;
-        EXPECT_EQ(run_with(h, {"1", "2400", "32768", "180"}), 2);
+        EXPECT_EQ(h.run({"1", "2400", "32768", "180"}), 2);
         EXPECT_EQ(h.waiter.waits, 0);
         EXPECT_EQ(h.clock.seconds, 1000);
     }
@@ -199,7 +187,7 @@ TEST(CommandLine, MinutesDecideWhenTheFirstEmptyWaitEnds) {
 TEST(ExitCodes, LineThatCannotBeOpened) {
     Harness h;
     h.line.usable = false;
-    EXPECT_EQ(run_with(h, {"1", "2400", "45", "180"}), 1);
+    EXPECT_EQ(h.run({"1", "2400", "45", "180"}), 1);
     EXPECT_EQ(h.diagnostics.output, "\n\aExternal communications FOSSIL driver not responding!");
     EXPECT_EQ(h.line.output, "");  // not even the banner
     EXPECT_EQ(h.console.output, "");
@@ -212,7 +200,7 @@ TEST(ExitCodes, LimitsEndAnEditingSessionWithCode2) {
         Harness h;
         h.line.has_carrier = false;
         h.line.type("xabc");
-        EXPECT_EQ(run_with(h, {"1", "2400", "45", "180"}), 2);
+        EXPECT_EQ(h.run({"1", "2400", "45", "180"}), 2);
         EXPECT_EQ(std::string(h.session.ws.line(0).text), "abc");
     }
     {
@@ -221,7 +209,7 @@ TEST(ExitCodes, LimitsEndAnEditingSessionWithCode2) {
         h.waiter.run_out_the_clock = true;
         h.line.later.push_back({1100, 'x'});
         h.line.later.push_back({1200, 'a'});
-        EXPECT_EQ(run_with(h, {"1", "2400", "45", "180"}), 2);
+        EXPECT_EQ(h.run({"1", "2400", "45", "180"}), 2);
         EXPECT_EQ(h.clock.seconds, 1381);
         EXPECT_EQ(std::string(h.session.ws.line(0).text), "a");
     }
@@ -230,7 +218,7 @@ TEST(ExitCodes, LimitsEndAnEditingSessionWithCode2) {
         Harness h;
         h.waiter.run_out_the_clock = true;
         h.line.later.push_back({1100, 'x'});
-        EXPECT_EQ(run_with(h, {"1", "2400", "2", "180"}), 2);
+        EXPECT_EQ(h.run({"1", "2400", "2", "180"}), 2);
         EXPECT_EQ(h.clock.seconds, 1121);
     }
     {
@@ -238,7 +226,7 @@ TEST(ExitCodes, LimitsEndAnEditingSessionWithCode2) {
         Harness h;
         h.line.type("xab");
         h.console.keys.push_back(0x25 << 8);
-        EXPECT_EQ(run_with(h, {"1", "2400", "45", "180"}), 2);
+        EXPECT_EQ(h.run({"1", "2400", "45", "180"}), 2);
         EXPECT_EQ(std::string(h.session.ws.line(0).text), "ab");
     }
 }
@@ -268,7 +256,7 @@ void expect_start_up_stream(const std::string& out, const std::string& before_ba
 TEST(StartUp, LocalModeWritesOnlyToTheConsole) {
     Harness h;
     h.console.type("x");
-    EXPECT_EQ(run_with(h, {"1", "0", "45", "180"}), -1);
+    EXPECT_EQ(h.run({"1", "0", "45", "180"}), -1);
     EXPECT_TRUE(h.console.started);
     EXPECT_FALSE(h.console.remote);
     EXPECT_EQ(h.line.opened_port, 0u);
@@ -279,7 +267,7 @@ TEST(StartUp, LocalModeWritesOnlyToTheConsole) {
 TEST(StartUp, OptionSMirrorsEveryByteButTheLinesCarriageReturn) {
     Harness h;
     h.line.type("x");
-    EXPECT_EQ(run_with(h, {"-S", "1", "2400", "45", "180"}), -1);
+    EXPECT_EQ(h.run({"-S", "1", "2400", "45", "180"}), -1);
     EXPECT_TRUE(h.console.remote);
     expect_start_up_stream(h.line.output, "\r");  // port_init's carriage return
     EXPECT_EQ("\r" + h.console.output, h.line.output);
@@ -288,7 +276,7 @@ TEST(StartUp, OptionSMirrorsEveryByteButTheLinesCarriageReturn) {
 TEST(StartUp, RemoteWithoutOptionSLeavesTheConsoleDark) {
     Harness h;
     h.line.type("x");
-    EXPECT_EQ(run_with(h, {"1", "2400", "45", "180"}), -1);
+    EXPECT_EQ(h.run({"1", "2400", "45", "180"}), -1);
     expect_start_up_stream(h.line.output, "\r");
     EXPECT_EQ(h.console.output, "");
 }
@@ -296,7 +284,7 @@ TEST(StartUp, RemoteWithoutOptionSLeavesTheConsoleDark) {
 TEST(StartUp, CursorKeyAtPressAnyKeyLeavesItsTailToBeTyped) {
     Harness h;
     h.line.type("\x1b[A");
-    EXPECT_EQ(run_with(h, {"1", "2400", "45", "180"}), -1);
+    EXPECT_EQ(h.run({"1", "2400", "45", "180"}), -1);
     EXPECT_EQ(std::string(h.session.ws.line(0).text), "[A");
     EXPECT_EQ(h.session.ws.editor.current_column, 2);
 }

@@ -26,14 +26,14 @@ struct Snapshot {
     }
 };
 
-Snapshot snap(const EditorFixture& f) {
+Snapshot snap(const Harness& f) {
     return {f.texts(), f.ws.editor};
 }
 
 TEST(Dispatch, KeysWithoutACommandRingTheBellAndChangeNothing) {
     for (int key : {2, 7, 10, 12, 14, 15, 16, 21, 23, 27, 28, 29, 30, 31, 256}) {
         SCOPED_TRACE(key);
-        EditorFixture f(numbered_lines(30), {5, 3});
+        Harness f(Start::prepared().message(numbered_lines(30)).at({.line = 5, .column = 3}));
         const Snapshot before = snap(f);
         EXPECT_EQ(dispatch_control(f.session, static_cast<KeyCode>(key)), KEEP_EDITING);
         EXPECT_EQ(f.take(), "\a");
@@ -49,7 +49,7 @@ TEST(Dispatch, KeysThatDoNothingSilently) {
                              "a",
                              "\x11\x01", "\x11Y", "\x11y", "\x11\x19"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(keys)));
-        EditorFixture f(numbered_lines(30), {5, 3});
+        Harness f(Start::prepared().message(numbered_lines(30)).at({.line = 5, .column = 3}));
         const Snapshot before = snap(f);
         EXPECT_EQ(f.press(keys), KEEP_EDITING);
         EXPECT_EQ(f.take(), "");
@@ -59,58 +59,119 @@ TEST(Dispatch, KeysThatDoNothingSilently) {
 
 TEST(Dispatch, CallerBytes) {
     const EditCase cases[] = {
-        {"CR LF: a new line, then a bell",
-         {"ab"},
-         {0, 2},
-         "\r\n",
-         {"ab", ""},
-         1,
-         0,
-         0,
-         repaint({"ab", ""}, 0, 1, 1, 3) + "\a"},
-        {"DEL is typed", {""}, {0, 0}, "\x7f", {"\x7f"}, 0, 1, 0},
-        {"only code 8 deletes left", {"ab"}, {0, 2}, "\x08", {"a"}, 0, 1, 0},
-        {"ESC and another key: one bell, the key used up",
-         {""},
-         {0, 0},
-         "\x1bx",
-         {},
-         0,
-         0,
-         0,
-         "\a"},
-        {"ESC [ and another key: nothing, the key used up",
-         {""},
-         {0, 0},
-         "\x1b[x",
-         {},
-         0,
-         0,
-         0,
-         ""},
-        {"ESC [ 2 ~ leaves the ~ to be typed", {""}, {0, 0}, "\x1b[2~", {"~"}, 0, 1, 0},
-        {"ESC [ A is up", {"a", "b"}, {1, 0}, "\x1b[A", {}, 0, 0, 0, "\x1b[1A"},
-        {"ESC [ B is down", {"a", "b"}, {0, 0}, "\x1b[B", {}, 1, 0, 0, "\x1b[1B"},
-        {"ESC [ C is right", {"a"}, {0, 0}, "\x1b[C", {}, 0, 1, 0, "\x1b[1C"},
-        {"ESC [ D is left", {"a"}, {0, 1}, "\x1b[D", {}, 0, 0, 0, "\x1b[1D"},
-        {"Ctrl-K then a cursor key: a bell, the rest typed",
-         {""},
-         {0, 0},
-         "\x0b\x1b[A",
-         {"[A"},
-         0,
-         2,
-         0},
-        {"Ctrl-Q then a cursor key: a bell, the rest typed",
-         {""},
-         {0, 0},
-         "\x11\x1b[B",
-         {"[B"},
-         0,
-         2,
-         0},
-        {"Ctrl-K and a key without a command", {"a"}, {0, 0}, "\x0bZ", {}, 0, 0, 0, "\a"},
-        {"Ctrl-Q and a key without a command", {"a"}, {0, 0}, "\x11Z", {}, 0, 0, 0, "\a"},
+        {.name = "CR LF: a new line, then a bell",
+         .before = {"ab"},
+         .at = {.line = 0, .column = 2},
+         .keys = "\r\n",
+         .after = {"ab", ""},
+         .line = 1,
+         .column = 0,
+         .top = 0,
+         .stream = repaint({"ab", ""}, 0, 1, 1, 3) + "\a"},
+        {.name = "DEL is typed",
+         .before = {""},
+         .at = {.line = 0, .column = 0},
+         .keys = "\x7f",
+         .after = {"\x7f"},
+         .line = 0,
+         .column = 1,
+         .top = 0},
+        {.name = "only code 8 deletes left",
+         .before = {"ab"},
+         .at = {.line = 0, .column = 2},
+         .keys = "\x08",
+         .after = {"a"},
+         .line = 0,
+         .column = 1,
+         .top = 0},
+        {.name = "ESC and another key: one bell, the key used up",
+         .before = {""},
+         .at = {.line = 0, .column = 0},
+         .keys = "\x1bx",
+         .line = 0,
+         .column = 0,
+         .top = 0,
+         .stream = "\a"},
+        {.name = "ESC [ and another key: nothing, the key used up",
+         .before = {""},
+         .at = {.line = 0, .column = 0},
+         .keys = "\x1b[x",
+         .line = 0,
+         .column = 0,
+         .top = 0,
+         .stream = ""},
+        {.name = "ESC [ 2 ~ leaves the ~ to be typed",
+         .before = {""},
+         .at = {.line = 0, .column = 0},
+         .keys = "\x1b[2~",
+         .after = {"~"},
+         .line = 0,
+         .column = 1,
+         .top = 0},
+        {.name = "ESC [ A is up",
+         .before = {"a", "b"},
+         .at = {.line = 1, .column = 0},
+         .keys = "\x1b[A",
+         .line = 0,
+         .column = 0,
+         .top = 0,
+         .stream = "\x1b[1A"},
+        {.name = "ESC [ B is down",
+         .before = {"a", "b"},
+         .at = {.line = 0, .column = 0},
+         .keys = "\x1b[B",
+         .line = 1,
+         .column = 0,
+         .top = 0,
+         .stream = "\x1b[1B"},
+        {.name = "ESC [ C is right",
+         .before = {"a"},
+         .at = {.line = 0, .column = 0},
+         .keys = "\x1b[C",
+         .line = 0,
+         .column = 1,
+         .top = 0,
+         .stream = "\x1b[1C"},
+        {.name = "ESC [ D is left",
+         .before = {"a"},
+         .at = {.line = 0, .column = 1},
+         .keys = "\x1b[D",
+         .line = 0,
+         .column = 0,
+         .top = 0,
+         .stream = "\x1b[1D"},
+        {.name = "Ctrl-K then a cursor key: a bell, the rest typed",
+         .before = {""},
+         .at = {.line = 0, .column = 0},
+         .keys = "\x0b\x1b[A",
+         .after = {"[A"},
+         .line = 0,
+         .column = 2,
+         .top = 0},
+        {.name = "Ctrl-Q then a cursor key: a bell, the rest typed",
+         .before = {""},
+         .at = {.line = 0, .column = 0},
+         .keys = "\x11\x1b[B",
+         .after = {"[B"},
+         .line = 0,
+         .column = 2,
+         .top = 0},
+        {.name = "Ctrl-K and a key without a command",
+         .before = {"a"},
+         .at = {.line = 0, .column = 0},
+         .keys = "\x0bZ",
+         .line = 0,
+         .column = 0,
+         .top = 0,
+         .stream = "\a"},
+        {.name = "Ctrl-Q and a key without a command",
+         .before = {"a"},
+         .at = {.line = 0, .column = 0},
+         .keys = "\x11Z",
+         .line = 0,
+         .column = 0,
+         .top = 0,
+         .stream = "\a"},
     };
     for (const EditCase& c : cases) run_case(c);
 }
@@ -148,7 +209,10 @@ TEST(Dispatch, CtrlQSecondKeys) {
     };
     for (const SecondKeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EditorFixture f(numbered_lines(100), {30, 3, 20}, Mode::local);
+        Harness f(Start::prepared()
+                      .mode(Mode::local)
+                      .message(numbered_lines(100))
+                      .at({.line = 30, .column = 3, .top = 20}));
         EXPECT_EQ(f.press_words({17, c.second}), KEEP_EDITING);
         EXPECT_EQ(f.ws.editor.current_line, c.line);
         EXPECT_EQ(f.ws.editor.current_column, c.column);
@@ -178,10 +242,11 @@ TEST(Dispatch, CtrlKAAsksBeforeAbandoning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EditorFixture f({"keep me"}, {0, 4}, Mode::local);
+        Harness f(
+            Start::prepared().mode(Mode::local).message({"keep me"}).at({.line = 0, .column = 4}));
         for (int k : c.keys) f.console.keys.push_back(k);
         EXPECT_EQ(f.press_words({}), c.result);
-        EXPECT_EQ(f.take(), "\x1b[1;1H\x1b[K\x1b[35m" + ABORT_QUESTION + status_stream(true, 5, 2));
+        EXPECT_EQ(f.take(), "\x1b[1;1H\x1b[K\x1b[35m" + ABORT_QUESTION + status_bytes(5, 2));
         EXPECT_EQ(f.texts(), std::vector<std::string>{"keep me"});
     }
 }
@@ -193,7 +258,7 @@ TEST(Dispatch, AbandonEndsTheProgramWithExitCode1) {
         h.line.type(
             "typed\x0b"
             "Ay");
-        EXPECT_EQ(h.run_remote(), 1);
+        EXPECT_EQ(h.run(), 1);
     }
     {
         Harness h;
@@ -201,7 +266,7 @@ TEST(Dispatch, AbandonEndsTheProgramWithExitCode1) {
         h.line.type(
             "\x0b"
             "A\rgoes on");
-        EXPECT_EQ(h.run_remote(), -1);
+        EXPECT_EQ(h.run(), -1);
         EXPECT_EQ(std::string(h.session.ws.line(0).text), "goes on");
     }
 }
@@ -209,11 +274,12 @@ TEST(Dispatch, AbandonEndsTheProgramWithExitCode1) {
 TEST(Dispatch, CtrlVAndInsToggleInsertMode) {
     for (const std::vector<int>& toggle : {std::vector<int>{22}, std::vector<int>{0x52 << 8}}) {
         SCOPED_TRACE(toggle[0]);
-        EditorFixture f({"abc"}, {0, 1}, Mode::local);
+        Harness f(
+            Start::prepared().mode(Mode::local).message({"abc"}).at({.line = 0, .column = 1}));
         f.console.keys.push_back(toggle[0]);
         f.press_words({});
         EXPECT_EQ(f.ws.editor.insert_mode, 0);
-        EXPECT_EQ(f.take(), status_stream(false, 2, 2));
+        EXPECT_EQ(f.take(), status_bytes(2, 2, false));
         f.press("x");
         EXPECT_EQ(f.text(0), "axc");
         f.console.keys.push_back(toggle[0]);
@@ -222,9 +288,7 @@ TEST(Dispatch, CtrlVAndInsToggleInsertMode) {
         f.take();
         f.press("y");
         EXPECT_EQ(f.text(0), "axyc");
-        Screen screen;
-        f.render(screen);
-        EXPECT_EQ(screen.row(1), "Insert : On");
+        EXPECT_EQ(f.screen().row(1), "Insert : On");
     }
 }
 
@@ -261,7 +325,10 @@ TEST(Dispatch, MapLocalKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int{c.scan});
-        EditorFixture f(numbered_lines(100), {30, 3, 20}, Mode::local);
+        Harness f(Start::prepared()
+                      .mode(Mode::local)
+                      .message(numbered_lines(100))
+                      .at({.line = 30, .column = 3, .top = 20}));
         EXPECT_EQ(map_local_key(f.ws, static_cast<KeyCode>(256 + c.scan)), c.result);
         EXPECT_EQ(f.ws.editor.current_line, c.line);
         EXPECT_EQ(f.ws.editor.current_column, c.column);
@@ -295,7 +362,7 @@ TEST(Dispatch, LocalKeysInTheMainLoop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EditorFixture f(lines, {0, 3}, Mode::local);
+        Harness f(Start::prepared().mode(Mode::local).message(lines).at({.line = 0, .column = 3}));
         EXPECT_EQ(f.press_words({c.word}), KEEP_EDITING);
         EXPECT_EQ(f.texts(), c.after);
         EXPECT_EQ(f.ws.editor.current_line, c.line);
@@ -311,7 +378,7 @@ TEST(Dispatch, LocalKeysInTheMainLoop) {
 // does what its command does.
 TEST(KeyTables, EveryRowDoesWhatItsDescriptionSays) {
     const std::vector<std::string> lines = numbered_lines(60);
-    const Position at_start{30, 3, 20};
+    const Position at_start{.line = 30, .column = 3, .top = 20};
     const std::span<const KeyEntry, 32> controls = control_keys();
     for (size_t code = 0; code < controls.size(); ++code) {
         const KeyEntry& row = controls[code];
@@ -321,7 +388,7 @@ TEST(KeyTables, EveryRowDoesWhatItsDescriptionSays) {
             EXPECT_EQ(name.rfind(std::string("Ctrl-") + static_cast<char>('A' + code - 1), 0), 0u);
         }
         if (row.action != nullptr) continue;
-        EditorFixture f(lines, at_start);
+        Harness f(Start::prepared().message(lines).at(at_start));
         const Snapshot before = snap(f);
         EXPECT_EQ(dispatch_control(f.session, static_cast<KeyCode>(code)), KEEP_EDITING);
         EXPECT_EQ(f.take(), "\a");
@@ -342,9 +409,9 @@ TEST(KeyTables, EveryRowDoesWhatItsDescriptionSays) {
             if (row.letter < 'A' || row.letter > 'Z') continue;
             // Each form in a fresh editor, with the keys a command may wait for.
             auto outcome = [&](char second) {
-                EditorFixture f(lines, at_start);
+                Harness f(Start::prepared().message(lines).at(at_start));
                 const int result = f.press(std::string{prefix.code, second} + "\r");
-                return std::make_pair(result, f.out());
+                return std::make_pair(result, f.output());
             };
             const auto upper = outcome(row.letter);
             EXPECT_EQ(outcome(static_cast<char>(row.letter - 'A' + 'a')), upper);
@@ -353,8 +420,8 @@ TEST(KeyTables, EveryRowDoesWhatItsDescriptionSays) {
     }
     for (const LocalKey& row : editor_keys().keys) {
         SCOPED_TRACE(row.description);
-        EditorFixture by_key(lines, at_start, Mode::local);
-        EditorFixture by_code(lines, at_start, Mode::local);
+        Harness by_key(Start::prepared().mode(Mode::local).message(lines).at(at_start));
+        Harness by_code(Start::prepared().mode(Mode::local).message(lines).at(at_start));
         by_key.press_words({row.scan_code << 8});
         if (row.perform != nullptr) {
             EXPECT_EQ(row.control_code, 0);
@@ -368,9 +435,9 @@ TEST(KeyTables, EveryRowDoesWhatItsDescriptionSays) {
     // In the quote window (opened, its greeting dismissed), then Ctrl-Q.
     for (const LocalKey& row : quote_keys().keys) {
         SCOPED_TRACE(row.description);
-        EditorFixture by_key(lines, at_start, Mode::local);
-        EditorFixture by_code(lines, at_start, Mode::local);
-        for (EditorFixture* f : {&by_key, &by_code}) {
+        Harness by_key(Start::prepared().mode(Mode::local).message(lines).at(at_start));
+        Harness by_code(Start::prepared().mode(Mode::local).message(lines).at(at_start));
+        for (Harness* f : {&by_key, &by_code}) {
             QuoteBuffer& quotes = f->session.quotes.buffer;
             quotes.not_a_reply = 0;
             for (; quotes.quote_count < 40; ++quotes.quote_count)

@@ -48,13 +48,17 @@ TEST(Draft, BytesAreTheHeaderThenTheSavedForm) {
 
 TEST(Draft, ReadBackGivesTheLinesAndTheirEnds) {
     const std::vector<Text> lines = {
-        {"Dear sysop,", false}, {"the first paragraph runs on past the wrap column", true},
-        {"and ends here.", false}, {"", false}, {std::string(79, 'x'), false},
-        {"a line with a lone \r in it", false}, {"text ending in a blank ", true}, {"!", false},
+        {"Dear sysop,", false},
+        {"the first paragraph runs on past the wrap column", true},
+        {"and ends here.", false},
+        {"", false},
+        {std::string(79, 'x'), false},
+        {"a line with a lone \r in it", false},
+        {"text ending in a blank ", true},
+        {"!", false},
     };
     std::vector<DraftLine> read;
-    ASSERT_EQ(read_draft(draft_bytes(table_of(lines), "caller"), "caller", read),
-              DraftRead::taken);
+    ASSERT_EQ(read_draft(draft_bytes(table_of(lines), "caller"), "caller", read), DraftRead::taken);
     ASSERT_EQ(read.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(i);
@@ -170,9 +174,16 @@ TEST_F(DraftStoreTest, PrivateWholeAndOneACaller) {
 }
 
 TEST_F(DraftStoreTest, NoCallerNameReachesAnotherFile) {
-    const std::string names[] = {"../../etc/passwd", "/etc/passwd", "a/b", "..", ".", "",
-                                 std::string(1000, 'n'), std::string("nul\0in", 6),
-                                 "\x1b[2J\r\n", "draft-0000000000000000"};
+    const std::string names[] = {"../../etc/passwd",
+                                 "/etc/passwd",
+                                 "a/b",
+                                 "..",
+                                 ".",
+                                 "",
+                                 std::string(1000, 'n'),
+                                 std::string("nul\0in", 6),
+                                 "\x1b[2J\r\n",
+                                 "draft-0000000000000000"};
     os::LinuxDraftStore store(store_, 7, diagnostics_);
     for (const std::string& name : names) {
         SCOPED_TRACE(testing::PrintToString(name));
@@ -201,11 +212,15 @@ TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
     };
     const Case cases[] = {
         {"a link to a file outside",
-         [](const std::string& p, const std::string& o) { ASSERT_EQ(::symlink(o.c_str(), p.c_str()), 0); },
+         [](const std::string& p, const std::string& o) {
+             ASSERT_EQ(::symlink(o.c_str(), p.c_str()), 0);
+         },
          seam::DraftStore::Found::none},
-        {"a directory", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
+        {"a directory",
+         [](const std::string& p, const std::string&) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
          seam::DraftStore::Found::none},
-        {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+        {"a FIFO",
+         [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          seam::DraftStore::Found::none},
         {"a huge file",
          [](const std::string& p, const std::string&) {

@@ -13,8 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "control/session.hpp"
-#include "fakes.hpp"
+#include "harness.hpp"
 #include "linux/dos_files.hpp"
 
 namespace vorlan::test {
@@ -78,75 +77,43 @@ class AsOrdinaryUser {
     bool switched_;
 };
 
+std::string scratch_dir() {
+    char pattern[] = "/tmp/vorlan-faults-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    ::chmod(pattern, 0755);  // open to nobody too
+    return pattern;
+}
+
 // A remote call on fakes whose files are real ones in a directory of its
 // own, removed with everything in it at the end.
 class RealFiles {
   public:
-    RealFiles() {
-        char pattern[] = "/tmp/vorlan-faults-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        dir_ = pattern;
-        ::chmod(dir_.c_str(), 0755);  // open to nobody too
-        files = std::make_unique<InDirectory>(dir_);
-        backends_ = std::make_unique<seam::Backends>(
-            seam::Backends{line, console, clock, waiter, *files, exit, diagnostics});
-        session_ = std::make_unique<Session>(*backends_);
-    }
+    RealFiles() : dir(scratch_dir()), files(dir), h(Start().file_system(files)) {}
     ~RealFiles() {
-        const std::string msgtmp = files->path("MSGTMP");
+        const std::string msgtmp = files.path("MSGTMP");
         ::rmdir(msgtmp.c_str());
         std::remove(msgtmp.c_str());
-        ::rmdir(dir_.c_str());
+        ::rmdir(dir.c_str());
     }
     RealFiles(const RealFiles&) = delete;
     RealFiles& operator=(const RealFiles&) = delete;
 
     // Start-up; keys answer its waits.
-    void start(const std::string& keys) {
-        line.type(keys);
-        const char* argv[] = {"vorlan", "1", "2400", "45", "180"};
-        start_up(*session_, 5, argv);
-    }
-
-    // Keys handled as the main loop handles them: the last CommandResult,
-    // or the exit code, or -1 when a wait found no key.
-    int press(const std::string& keys) {
-        line.type(keys);
-        try {
-            while (!line.input.empty()) {
-                const CommandResult r = handle_key(*session_);
-                if (r != KEEP_EDITING) return r;
-            }
-        } catch (const ProcessEnded& ended) {
-            return ended.code;
-        } catch (const ScriptEnded&) {
-            return -1;
-        }
-        return KEEP_EDITING;
+    int start(const std::string& keys) {
+        h.line.type(keys);
+        return h.start({"1", "2400", "45", "180"});
     }
 
     std::string on_disk(const std::string& name) const {
-        std::ifstream in(files->path(name), std::ios::binary);
+        std::ifstream in(files.path(name), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
 
-    const QuoteBuffer& quotes() const { return session_->quotes.buffer; }
-    const Workspace& ws() const { return session_->ws; }
-
-    FakeClock clock;
-    FakeLine line;
-    FakeConsole console;
-    FakeWaiter waiter{clock, line, console};
-    FakeExit exit;
-    FakeDiagnostics diagnostics;
-    std::unique_ptr<InDirectory> files;
-
-  private:
-    std::string dir_;
-    std::unique_ptr<seam::Backends> backends_;
-    std::unique_ptr<Session> session_;
+    const std::string dir;
+    InDirectory files;
+    Harness h;
 };
 
 // A save that failed at the open, with "hello" typed: its error, then its
@@ -159,44 +126,44 @@ const std::string NO_REPLY = "Not a Reply -- No Quotes in Quote buffer.\n\r";
 
 TEST(RealMsgtmp, DirectoryIsNoReplyAndIsNeverSavedInto) {
     RealFiles run;
-    const std::string msgtmp = run.files->path("MSGTMP");
+    const std::string msgtmp = run.files.path("MSGTMP");
     ASSERT_EQ(::mkdir(msgtmp.c_str(), 0755), 0);
-    run.start("x");
-    EXPECT_EQ(run.quotes().not_a_reply, 1);
-    EXPECT_NE(run.line.output.find(NO_REPLY), std::string::npos);
-    EXPECT_EQ(run.press("hello\x0b"
-                        "Dkk"),
+    ASSERT_EQ(run.start("x"), KEEP_EDITING);
+    EXPECT_EQ(run.h.quotes.buffer.not_a_reply, 1);
+    EXPECT_NE(run.h.line.output.find(NO_REPLY), std::string::npos);
+    EXPECT_EQ(run.h.press("hello\x0b"
+                          "Dkk"),
               KEEP_EDITING);
-    EXPECT_NE(run.line.output.find(OPEN_FAILURE), std::string::npos);
-    EXPECT_STREQ(run.ws().table.lines[0]->text, "hello");
+    EXPECT_NE(run.h.line.output.find(OPEN_FAILURE), std::string::npos);
+    EXPECT_STREQ(run.h.ws.table.lines[0]->text, "hello");
     struct stat st {};
     ASSERT_EQ(::stat(msgtmp.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(run.press("\x0b"
-                        "Ay"),
+    EXPECT_EQ(run.h.press("\x0b"
+                          "Ay"),
               MESSAGE_ABANDONED);
 }
 
 TEST(RealMsgtmp, UnreadableFileIsNoReplyAndStaysAsItWas) {
     RealFiles run;
-    const std::string msgtmp = run.files->path("MSGTMP");
+    const std::string msgtmp = run.files.path("MSGTMP");
     std::ofstream(msgtmp, std::ios::binary) << "someone else's message\r\n";
     ASSERT_EQ(::chmod(msgtmp.c_str(), 0), 0);
     {
         AsOrdinaryUser user;
         ASSERT_TRUE(user.ordinary()) << "cannot give up root to make a file unreadable";
-        run.start("x");
-        EXPECT_EQ(run.quotes().not_a_reply, 1);
-        EXPECT_EQ(run.quotes().quote_count, 0);
-        EXPECT_NE(run.line.output.find(NO_REPLY), std::string::npos);
+        ASSERT_EQ(run.start("x"), KEEP_EDITING);
+        EXPECT_EQ(run.h.quotes.buffer.not_a_reply, 1);
+        EXPECT_EQ(run.h.quotes.buffer.quote_count, 0);
+        EXPECT_NE(run.h.line.output.find(NO_REPLY), std::string::npos);
         // Not writable either: the save fails and says so.
-        EXPECT_EQ(run.press("hello\x0b"
-                            "Dkk"),
+        EXPECT_EQ(run.h.press("hello\x0b"
+                              "Dkk"),
                   KEEP_EDITING);
-        EXPECT_NE(run.line.output.find(OPEN_FAILURE), std::string::npos);
+        EXPECT_NE(run.h.line.output.find(OPEN_FAILURE), std::string::npos);
     }
     EXPECT_EQ(run.on_disk("MSGTMP"), "someone else's message\r\n");
-    EXPECT_EQ(run.files->characters_read, 0);
+    EXPECT_EQ(run.files.characters_read, 0);
 }
 
 struct HugeCase {
@@ -222,14 +189,15 @@ TEST(RealMsgtmp, GibibyteFileIsReadOnlyTo151Lines) {
     for (const HugeCase& c : cases) {
         SCOPED_TRACE(c.name);
         RealFiles run;
-        const std::string msgtmp = run.files->path("MSGTMP");
+        const std::string msgtmp = run.files.path("MSGTMP");
         std::ofstream(msgtmp, std::ios::binary) << c.start;
         ASSERT_EQ(::truncate(msgtmp.c_str(), off_t{1} << 30), 0);  // sparse: no disk used
-        run.start("kx");  // the truncation error's key, then "Press any key"
-        EXPECT_EQ(run.quotes().quote_count, MAX_QUOTE_LINES);
-        EXPECT_EQ(std::string(run.quotes().lines[149]), c.last_quote);
-        EXPECT_EQ(run.files->characters_read, c.characters);
-        const std::string& out = run.line.output;
+        ASSERT_EQ(run.start("kx"),
+                  KEEP_EDITING);  // the truncation error's key, then "Press any key"
+        EXPECT_EQ(run.h.quotes.buffer.quote_count, MAX_QUOTE_LINES);
+        EXPECT_EQ(std::string(run.h.quotes.buffer.lines[149]), c.last_quote);
+        EXPECT_EQ(run.files.characters_read, c.characters);
+        const std::string& out = run.h.line.output;
         EXPECT_NE(out.find("Too many lines in Quote file ... Truncating.  Press a key..."),
                   std::string::npos);
         EXPECT_NE(out.find("This is a Reply -- Quotes in Quote buffer."), std::string::npos);

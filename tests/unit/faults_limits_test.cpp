@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reply_session.hpp"
+#include "harness.hpp"
 
 namespace vorlan::test {
 namespace {
@@ -91,7 +91,7 @@ std::string echoed(const std::string& prompt, const std::string& echo) {
 // A field longer than row 1 has room for: row 1 shows the prompt and the
 // end of the typed text with the cursor behind it, the row never wraps
 // (row 2 keeps the message's first line), and the extra key rang the bell.
-void expect_field_shows(ReplySession& r, const std::string& prompt, const std::string& typed,
+void expect_field_shows(Harness& r, const std::string& prompt, const std::string& typed,
                         const std::string& first_line) {
     ASSERT_EQ(r.output().back(), '\a');
     Screen& screen = r.screen();
@@ -107,13 +107,13 @@ void expect_field_shows(ReplySession& r, const std::string& prompt, const std::s
 }
 
 // When the keys run out in the field, checks it as above and presses Enter.
-void check_field_then_enter(ReplySession& r, const std::string& prompt, const std::string& typed,
+void check_field_then_enter(Harness& r, const std::string& prompt, const std::string& typed,
                             const std::string& first_line) {
-    r.h.waiter.before_wait = [&r, prompt, typed, first_line, done = false]() mutable {
+    r.waiter.before_wait = [&r, prompt, typed, first_line, done = false]() mutable {
         if (done) return;
         done = true;
         expect_field_shows(r, prompt, typed, first_line);
-        r.h.line.type("\r");
+        r.line.type("\r");
     };
 }
 
@@ -132,8 +132,8 @@ TEST(Limits, EveryFieldTakesItsLimitAndRingsForMore) {
     const std::string name64 = name65.substr(1);
     {
         SCOPED_TRACE("import file name, 65");
-        ReplySession r({.msgtmp = std::nullopt, .files = {{name65, "one\r\n"}}});
-        r.h.session.sysop.sysop_access = 1;
+        Harness r(Start::call().file(name65, "one\r\n"));
+        r.session.sysop.sysop_access = 1;
         check_field_then_enter(r, "File to Import : ", name65, "");
         EXPECT_EQ(r.press("\x0bI" + name65 + "Q"), -1);  // at the notice
         EXPECT_EQ(r.texts(), (std::vector<std::string>{"", "one"}));
@@ -142,31 +142,31 @@ TEST(Limits, EveryFieldTakesItsLimitAndRingsForMore) {
     }
     {
         SCOPED_TRACE("export file name, 64");
-        ReplySession r({.msgtmp = std::nullopt, .message = {"text"}});
-        r.h.session.sysop.sysop_access = 1;
+        Harness r(Start::call().message({"text"}));
+        r.session.sysop.sysop_access = 1;
         check_field_then_enter(r, "Fine name to export to : ", name64, "text");
         EXPECT_EQ(r.press("\x0b"
                           "E" +
                           name64 + "Q"),
                   -1);
-        EXPECT_EQ(r.h.files.files[name64], "text\r\n");
-        EXPECT_EQ(r.h.files.files.size(), 1u);
+        EXPECT_EQ(r.files.files[name64], "text\r\n");
+        EXPECT_EQ(r.files.files.size(), 1u);
     }
     {
         SCOPED_TRACE("search text, 80");
-        ReplySession r({.msgtmp = std::nullopt, .message = {std::string(79, 'a')}});
+        Harness r(Start::call().message({std::string(79, 'a')}));
         check_field_then_enter(r, "String to search for : ", std::string(80, 'a'),
                                std::string(79, 'a'));
         EXPECT_EQ(r.press("\x11"
                           "F" +
                           std::string(80, 'a') + "b"),
                   -1);
-        EXPECT_EQ(std::string(r.h.session.search.search_string), std::string(80, 'a'));
+        EXPECT_EQ(std::string(r.session.search.search_string), std::string(80, 'a'));
         EXPECT_EQ(r.screen().row(1), "String Not Found, Press a key ...");
     }
     {
         SCOPED_TRACE("line number, 10");
-        ReplySession r({.msgtmp = std::nullopt, .message = {"0", "1", "2", "3", "4"}});
+        Harness r(Start::call().message({"0", "1", "2", "3", "4"}));
         // 2^32 + 1: line 1; the eleventh digit is refused.
         EXPECT_EQ(r.press("\x11G42949672975\r"), KEEP_EDITING);
         EXPECT_NE(r.output().find(echoed("Line to Goto : ", "4294967297") + "\a\x1b[37m"),

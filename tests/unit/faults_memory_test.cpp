@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "reply_session.hpp"
+#include "harness.hpp"
+#include "streams.hpp"
 
 namespace vorlan::test {
 namespace {
@@ -35,12 +36,12 @@ std::string saved(const std::vector<std::string>& lines) {
 }
 
 TEST(OutOfMemory, EnterSplittingALineLeavesItWhole) {
-    ReplySession r(std::nullopt, {"hello world", "next"});
+    Harness r(Start::call().message({"hello world", "next"}));
     r.ws.editor.current_column = 6;
     r.ws.table.allocations_left = 0;
-    r.take_output();
+    r.take();
     EXPECT_EQ(r.press("\r12"), KEEP_EDITING);  // the error's key, and one more
-    EXPECT_EQ(r.take_output(), error_bytes(NO_MEMORY, 7, 2) + "\x1b[2;7H");
+    EXPECT_EQ(r.take(), error_bytes(NO_MEMORY, 7, 2) + "\x1b[2;7H");
     EXPECT_EQ(r.texts(), (std::vector<std::string>{"hello world", "next"}));
     EXPECT_EQ(r.ws.editor.current_line, 0);
     EXPECT_EQ(r.ws.editor.current_column, 6);
@@ -51,15 +52,15 @@ TEST(OutOfMemory, EnterSplittingALineLeavesItWhole) {
     EXPECT_EQ(screen.cursor_column(), 7);
     EXPECT_EQ(screen.cursor_row(), 2);
     EXPECT_EQ(r.press(SAVE), MESSAGE_SAVED);
-    EXPECT_EQ(r.h.files.files["MSGTMP"], saved({"hello world", "next"}));
+    EXPECT_EQ(r.files.files["MSGTMP"], saved({"hello world", "next"}));
 }
 
 TEST(OutOfMemory, QuoteInsertionKeepsWhatFitAndReportsEveryRefusal) {
-    ReplySession r(numbered_quotes(5), {"mine", "after"});
+    Harness r(Start::call().msgtmp(numbered_quotes(5)).message({"mine", "after"}));
     r.ws.table.allocations_left = 1;
     // Quotes 0, 1 and 2 marked; only the first gets a line.
     const std::string keys = std::string(OPEN) + "\r\x18\r\x18\r\x11";
-    ReplySession short_of_keys(numbered_quotes(5), {"mine", "after"});
+    Harness short_of_keys(Start::call().msgtmp(numbered_quotes(5)).message({"mine", "after"}));
     short_of_keys.ws.table.allocations_left = 1;
     EXPECT_EQ(short_of_keys.press(keys + "123"), -1);  // two keys for each refusal
     EXPECT_EQ(r.press(keys + "1234"), KEEP_EDITING);
@@ -73,14 +74,14 @@ TEST(OutOfMemory, QuoteInsertionKeepsWhatFitAndReportsEveryRefusal) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(screen.row(i + 2), expected[static_cast<size_t>(i)]);
     EXPECT_EQ(screen.row(5), "");
     EXPECT_EQ(r.press(SAVE), MESSAGE_SAVED);
-    EXPECT_EQ(r.h.files.files["MSGTMP"], saved(expected));
+    EXPECT_EQ(r.files.files["MSGTMP"], saved(expected));
 }
 
 TEST(OutOfMemory, ImportEndsAtTheFirstRefusedLine) {
-    ReplySession r({.msgtmp = std::nullopt,
-                    .message = {"line 0", "line 1", "line 2", "line 3"},
-                    .files = {{"IN.TXT", "one\r\ntwo\r\nthree\r\n"}}});
-    r.h.session.sysop.sysop_access = 1;
+    Harness r(Start::call()
+                  .message({"line 0", "line 1", "line 2", "line 3"})
+                  .file("IN.TXT", "one\r\ntwo\r\nthree\r\n"));
+    r.session.sysop.sysop_access = 1;
     r.ws.editor.current_line = 2;
     r.ws.table.allocations_left = 1;
     EXPECT_EQ(r.press("\x0bIIN.TXT\r12"), KEEP_EDITING);
@@ -97,55 +98,23 @@ TEST(OutOfMemory, ImportEndsAtTheFirstRefusedLine) {
     EXPECT_EQ(screen.row(5), "one");
     EXPECT_EQ(screen.cursor_row(), 4);
     EXPECT_EQ(r.press(SAVE), MESSAGE_SAVED);
-    EXPECT_EQ(r.h.files.files["MSGTMP"], saved(expected));
+    EXPECT_EQ(r.files.files["MSGTMP"], saved(expected));
 }
 
-// Memory comes back while the program waits in vain for a key.
-class MemoryComesBack : public seam::Waiter {
-  public:
-    MemoryComesBack(FakeWaiter& inner, FakeLine& line) : inner_(inner), line_(line) {}
-    void wait(int32_t deadline) override {
-        if (table != nullptr && line_.input.empty()) {
-            table->allocations_left = -1;
-            line_.type(keys);
-            table = nullptr;
-        }
-        inner_.wait(deadline);
-    }
-    LineTable* table = nullptr;
-    std::string keys;  // typed then
-
-  private:
-    FakeWaiter& inner_;
-    FakeLine& line_;
-};
-
 TEST(OutOfMemory, StartUpAsksAgainForTheFirstLine) {
-    FakeClock clock;
-    FakeLine line;
-    FakeConsole console;
-    FakeWaiter fake_waiter(clock, line, console);
-    MemoryComesBack waiter(fake_waiter, line);
-    FakeFiles files;
-    FakeExit exit;
-    FakeDiagnostics diagnostics;
-    seam::Backends backends{line, console, clock, waiter, files, exit, diagnostics};
-    Session session(backends);
-    session.ws.table.allocations_left = 0;
-    waiter.table = &session.ws.table;
-    waiter.keys = "34hi" + std::string(SAVE);  // the second refusal's keys, then a message
-    line.type("x12");                          // "Press any key", then the first refusal's two keys
-    const char* argv[] = {"vorlan", "1", "2400", "45", "180"};
-    int code = -1;
-    try {
-        run_program(session, 5, argv);
-    } catch (const ProcessEnded& ended) {
-        code = ended.code;
-    } catch (const ScriptEnded&) {
-    }
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(count_of(line.output, "\x1b[31mOut of Memory.  Press any key.\a"), 2);
-    EXPECT_EQ(files.files["MSGTMP"], "hi\r\n");
+    Harness h(Start().keys("x12"));  // "Press any key", then the first refusal's two keys
+    h.ws.table.allocations_left = 0;
+    // Memory comes back while the program waits in vain for a key.
+    bool back = false;
+    h.waiter.before_wait = [&] {
+        if (back || !h.line.input.empty()) return;
+        back = true;
+        h.ws.table.allocations_left = -1;
+        h.line.type("34hi" + std::string(SAVE));  // the second refusal's keys, then a message
+    };
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_EQ(count_of(h.line.output, "\x1b[31mOut of Memory.  Press any key.\a"), 2);
+    EXPECT_EQ(h.files.files["MSGTMP"], "hi\r\n");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reply_session.hpp"
+#include "harness.hpp"
 
 namespace vorlan::test {
 namespace {
@@ -153,14 +153,14 @@ TEST(PercentSequences, ShownAsTyped) {
     };
     for (const PercentCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ReplySession r({.msgtmp = std::nullopt, .message = {"first", "has %s%n%x in it"}});
-        r.h.session.sysop.sysop_access = 1;
-        if (c.file_exists) r.h.files.files[name] = "one\r\n";
-        r.h.files.faults[name] = c.faults;
+        Harness r(Start::call().message({"first", "has %s%n%x in it"}));
+        r.session.sysop.sysop_access = 1;
+        if (c.file_exists) r.files.files[name] = "one\r\n";
+        r.files.faults[name] = c.faults;
         EXPECT_EQ(r.press(c.keys), -1);  // waiting on row 1
         EXPECT_EQ(r.screen().row(1), c.row_one);
     }
-    ReplySession r({.msgtmp = std::nullopt, .message = {"first", "has %s%n%x in it"}});
+    Harness r(Start::call().message({"first", "has %s%n%x in it"}));
     EXPECT_EQ(r.press("\x11"
                       "F" +
                       name + "\r"),
@@ -179,22 +179,20 @@ TEST(ControlBytesFromFiles, NeverReachTheTerminal) {
         const std::string shown = "ab\xFEz";
         {
             // Quoted: the window, then marked and inserted below "mine".
-            ReplySession window(text + "\r\n", {"mine"});
+            Harness window(Start::call().msgtmp(text + "\r\n").message({"mine"}));
             EXPECT_EQ(window.press("\x0bQx"), -1);  // the window waits for its keys
             EXPECT_EQ(window.screen().row(2), shown);
-            ReplySession r(text + "\r\n", {"mine"});
+            Harness r(Start::call().msgtmp(text + "\r\n").message({"mine"}));
             EXPECT_EQ(r.press("\x0bQx\r\x11"), KEEP_EDITING);
             EXPECT_EQ(r.screen().row(3), shown);
             EXPECT_EQ(r.texts(), (std::vector<std::string>{"mine", text}));
             EXPECT_EQ(r.output().find(text), std::string::npos);
             EXPECT_EQ(r.press(CTRL_K_D), MESSAGE_SAVED);
-            EXPECT_EQ(r.h.files.files["MSGTMP"], "mine\r\n" + text + "\r\n");
+            EXPECT_EQ(r.files.files["MSGTMP"], "mine\r\n" + text + "\r\n");
         }
         {
-            ReplySession r({.msgtmp = std::nullopt,
-                            .message = {"mine"},
-                            .files = {{"IN.TXT", text + "\r\n"}}});
-            r.h.session.sysop.sysop_access = 1;
+            Harness r(Start::call().message({"mine"}).file("IN.TXT", text + "\r\n"));
+            r.session.sysop.sysop_access = 1;
             EXPECT_EQ(r.press(std::string(CTRL_K_I) + "IN.TXT\rk"), KEEP_EDITING);
             EXPECT_EQ(r.screen().row(3), shown);
             EXPECT_EQ(r.texts(), (std::vector<std::string>{"mine", text}));

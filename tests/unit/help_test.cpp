@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/help.hpp"
-#include "prepared_editor.hpp"
+#include "harness.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
@@ -38,20 +38,20 @@ TEST(HelpScreen, StreamForTheFile) {
         {"an empty file", "", ""},
     };
     for (const HelpStreamCase& c : cases) {
-        PreparedEditor ed;
-        ed.h.files.files[EDITOR_HELP_FILE] = c.file;
+        Harness ed(Start::call());
+        ed.files.files[EDITOR_HELP_FILE] = c.file;
         EXPECT_EQ(ed.press(CTRL_K_HELP), -1) << c.name;  // waiting at the prompt
-        EXPECT_EQ(ed.h.take_output(), CLEAR + c.sent + PROMPT) << c.name;
+        EXPECT_EQ(ed.take(), CLEAR + c.sent + PROMPT) << c.name;
     }
 }
 
 TEST(HelpScreen, PromptPlacementOnTheScreen) {
     // With a final line end one empty row separates text and prompt.
-    PreparedEditor ended;
-    ended.h.files.files[EDITOR_HELP_FILE] = "Keys\r\nMore keys\r\n";
+    Harness ended(Start::call());
+    ended.files.files[EDITOR_HELP_FILE] = "Keys\r\nMore keys\r\n";
     EXPECT_EQ(ended.press(CTRL_K_HELP), -1);
     Screen a;
-    a.feed(ended.h.line.output);
+    a.feed(ended.line.output);
     EXPECT_EQ(a.row(1), "Keys") << a.dump();
     EXPECT_EQ(a.row(2), "More keys");
     EXPECT_EQ(a.row(3), "");
@@ -59,24 +59,23 @@ TEST(HelpScreen, PromptPlacementOnTheScreen) {
     EXPECT_EQ(a.cursor_column(), 29);
 
     // Without one, the prompt starts below, after the last character.
-    PreparedEditor open_ended;
-    open_ended.h.files.files[EDITOR_HELP_FILE] = "Keys\r\nabc";
+    Harness open_ended(Start::call());
+    open_ended.files.files[EDITOR_HELP_FILE] = "Keys\r\nabc";
     EXPECT_EQ(open_ended.press(CTRL_K_HELP), -1);
     Screen b;
-    b.feed(open_ended.h.line.output);
+    b.feed(open_ended.line.output);
     EXPECT_EQ(b.row(2), "abc") << b.dump();
     EXPECT_EQ(b.row(3), "   Press any key to return ...");
 }
 
 TEST(HelpScreen, KeyGivesTheWindowAndRowOneBack) {
-    PreparedEditor ed({"first line", "second line"});
-    ed.place(1, 0, 4);
-    ed.h.files.files[EDITOR_HELP_FILE] = "\x1b[33mHelp\x1b[36m text\r\n";
+    Harness ed(Start::call().message({"first line", "second line"}).at({.line = 1, .column = 4}));
+    ed.files.files[EDITOR_HELP_FILE] = "\x1b[33mHelp\x1b[36m text\r\n";
     // "/" is the same as "?"; the cursor key at the prompt gives up only its
     // ESC, and the rest of it is typed into the message.
     EXPECT_EQ(ed.press("\x0b/\x1b[A"), KEEP_EDITING);
     Screen screen;
-    screen.feed(ed.h.line.output);
+    screen.feed(ed.line.output);
     EXPECT_EQ(screen.row(1), "Insert : On") << screen.dump();
     EXPECT_EQ(screen.row(2), "first line");
     EXPECT_EQ(screen.row(3), "seco[And line");
@@ -87,48 +86,46 @@ TEST(HelpScreen, KeyGivesTheWindowAndRowOneBack) {
 }
 
 TEST(HelpScreen, MissingFileShowsErrorThenNotice) {
-    PreparedEditor ed({"kept"});
-    ed.place(0, 0, 2);
+    Harness ed(Start::call().message({"kept"}).at({.line = 0, .column = 2}));
     EXPECT_EQ(ed.press(CTRL_K_HELP), -1);  // at the error's key wait
     Screen at_error;
-    at_error.feed(ed.h.line.output);
+    at_error.feed(ed.line.output);
     EXPECT_EQ(at_error.row(1), "Sysop Error : Unable to find Help files.  Please notify Sysop.");
     EXPECT_EQ(at_error.cell(1, 1).foreground, 1);
     EXPECT_EQ(at_error.row(2), "kept");  // nothing was cleared
 
-    PreparedEditor whole({"kept"});
-    whole.place(0, 0, 2);
+    Harness whole(Start::call().message({"kept"}).at({.line = 0, .column = 2}));
     EXPECT_EQ(whole.press(std::string(CTRL_K_HELP) + "ab"), KEEP_EDITING);
     const std::string expected =
         "\x1b[1;1H\x1b[K\x1b[31mSysop Error : Unable to find Help files.  Please notify Sysop.\x07"
         "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;3H"
         "\x1b[1;1H\x1b[K\x1b[33mCtrl-K D to save.  Ctrl-K A to abort."
         "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;3H";
-    EXPECT_EQ(whole.h.take_output(), expected);
+    EXPECT_EQ(whole.take(), expected);
 }
 
 TEST(HelpScreen, ReadErrorEndsTheTextAndThePromptFollows) {
-    PreparedEditor ed({"kept"});
-    ed.h.files.files[EDITOR_HELP_FILE] = "abcdefgh\r\n";
-    ed.h.files.faults[EDITOR_HELP_FILE].fail_read_after = 3;
+    Harness ed(Start::call().message({"kept"}));
+    ed.files.files[EDITOR_HELP_FILE] = "abcdefgh\r\n";
+    ed.files.faults[EDITOR_HELP_FILE].fail_read_after = 3;
     EXPECT_EQ(ed.press(std::string(CTRL_K_HELP) + "k"), KEEP_EDITING);
-    const std::string out = ed.h.take_output();
+    const std::string out = ed.take();
     EXPECT_EQ(out.rfind(CLEAR + std::string("abc") + PROMPT, 0), 0u) << out;
     Screen screen;
-    screen.feed(ed.h.line.output);
+    screen.feed(ed.line.output);
     EXPECT_EQ(screen.row(2), "kept");
     EXPECT_EQ(screen.row(1), "Insert : On");
 }
 
 TEST(HelpScreen, PageHelpFileLeavesTheScreenAloneWhenMissing) {
-    PreparedEditor ed;
+    Harness ed(Start::call());
     EXPECT_EQ(page_help_file(ed.ws, QUOTE_HELP_FILE), 0);
-    EXPECT_EQ(ed.h.take_output(), "");
-    ed.h.files.files[QUOTE_HELP_FILE] = "Q\r\n";
-    ed.h.line.type("k");
+    EXPECT_EQ(ed.take(), "");
+    ed.files.files[QUOTE_HELP_FILE] = "Q\r\n";
+    ed.line.type("k");
     EXPECT_EQ(page_help_file(ed.ws, QUOTE_HELP_FILE), 1);
     // The caller repaints: nothing is sent after the prompt.
-    EXPECT_EQ(ed.h.take_output(), CLEAR + std::string("Q\n\r") + PROMPT);
+    EXPECT_EQ(ed.take(), CLEAR + std::string("Q\n\r") + PROMPT);
 }
 
 // The sample files shipped in help/, found beside this source file.
@@ -149,12 +146,12 @@ TEST(HelpScreen, ShippedFilesFitTheScreenAndEndInCyan) {
         for (size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 1))
             EXPECT_EQ(file[at - 1], '\r') << name << " at byte " << at;
 
-        PreparedEditor ed;
-        ed.h.files.files[name] = file;
-        ed.h.line.type("k");
+        Harness ed(Start::call());
+        ed.files.files[name] = file;
+        ed.line.type("k");
         ASSERT_EQ(page_help_file(ed.ws, name), 1);
         Screen screen;
-        screen.feed(ed.h.line.output);
+        screen.feed(ed.line.output);
         // Nothing scrolled away (a long file or a line wrapping past column
         // 80 would push the title off row 1), and the prompt is cyan.
         EXPECT_NE(screen.row(1).find("VORLAN"), std::string::npos) << screen.dump();

@@ -6,8 +6,9 @@
 
 #include <random>
 
+#include "harness.hpp"
+#include "keystrokes.hpp"
 #include "lean_compare.hpp"
-#include "lean_session.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
@@ -19,6 +20,11 @@ const std::string RIGHT = "\x1b[C";
 const std::string LEFT = "\x1b[D";
 const std::string ENTER = "\r";
 const std::string BACKSPACE = "\b";
+
+// A remote caller at 38400 bit/s with time enough for any script; with the
+// option word too when the case needs sysop access.
+const std::vector<std::string> FAST_CALL = {"1", "38400", "600", "3000"};
+const std::vector<std::string> FAST_SYSOP_CALL = {"-P[]", "1", "38400", "600", "3000"};
 
 // Both kinds of terminal: the clears of a BBS terminal and of a VT100.
 ::testing::AssertionResult same_at_every_wait(const Recording& rec) {
@@ -166,25 +172,25 @@ std::string case_name(const ::testing::TestParamInfo<SessionCase>& param) {
     return param.param.name;
 }
 
-void prepare(Harness& h, const SessionCase& c) {
-    if (c.reply) h.files.files["MSGTMP"] = numbered_lines(60, "Quoted");
+// The files of a case.
+Start files_for(const SessionCase& c) {
+    Start start;
+    if (c.reply) start.msgtmp(numbered_lines(60, "Quoted"));
     if (c.help) {
         // Colours, a line longer than the screen, a tab, and enough lines to scroll.
         std::string help = "\x1b[1;33mHelp\x1b[0m for the editor\r\n\x1b[36m";
         help += std::string(100, '=') + "\r\n\tindented\r\n";
         help += numbered_lines(30, "Help");
-        h.files.files["VORLHELP.TXT"] = help;
-        h.files.files["QVORLHLP.TXT"] = "\x1b[33mQuote help\r\n" + numbered_lines(5, "Quote help");
+        start.file("VORLHELP.TXT", help);
+        start.file("QVORLHLP.TXT", "\x1b[33mQuote help\r\n" + numbered_lines(5, "Quote help"));
     }
-    if (c.sysop) h.files.files["IN.TXT"] = numbered_lines(40, "Imported");
+    if (c.sysop) start.file("IN.TXT", numbered_lines(40, "Imported"));
+    return start;
 }
 
 TEST_P(LeanSession, SameScreenAtEveryKeyWait) {
-    Harness h;
-    prepare(h, GetParam());
-    const Recording rec = GetParam().sysop
-                              ? record(h, GetParam().keys, {"-P[]", "1", "38400", "600", "3000"})
-                              : record(h, GetParam().keys);
+    Harness h(files_for(GetParam()));
+    const Recording rec = h.record(GetParam().keys, GetParam().sysop ? FAST_SYSOP_CALL : FAST_CALL);
     ASSERT_GT(rec.chunks.size(), GetParam().keys.size() / 2);
     EXPECT_TRUE(same_at_every_wait(rec));
 }
@@ -247,7 +253,7 @@ TEST(LeanSession, SavedSessionEndsWithTheScreenSent) {
     Keys keys{"x"};
     keys += paragraph_lines(2);
     keys += {ctrl('K'), "D"};
-    const Recording rec = record(h, keys);
+    const Recording rec = h.record(keys, FAST_CALL);
     ASSERT_EQ(rec.exit_code, 0);
     EXPECT_TRUE(same_at_every_wait(rec));
 }
@@ -285,10 +291,9 @@ Keys random_keys(unsigned seed, int count) {
 TEST(LeanSession, RandomKeysShowTheSameScreen) {
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Harness h;
         SessionCase c{"random", random_keys(seed, 1500), true, true};
-        prepare(h, c);
-        const Recording rec = record(h, c.keys);
+        Harness h(files_for(c));
+        const Recording rec = h.record(c.keys, FAST_CALL);
         EXPECT_TRUE(same_at_every_wait(rec));
     }
 }

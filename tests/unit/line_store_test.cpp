@@ -4,19 +4,15 @@
 
 #include <string>
 
-#include "editor_fixture.hpp"
+#include "editor/editor.hpp"
+#include "harness.hpp"
+#include "streams.hpp"
 
 namespace vorlan::test {
 namespace {
 
-// show_error as the user gets it, the status line drawn back with the
-// cursor at screen column 1, row 2.
-std::string error_stream(const std::string& text) {
-    return "\x1b[1;1H\x1b[K\x1b[31m" + text + "\a" + status_stream(true, 1, 2);
-}
-
 TEST(LineStore, AppendTakesUpTo78Characters) {
-    EditorFixture f;
+    Harness f(Start::prepared());
     EXPECT_EQ(append_line(f.ws, std::string(78, 'a').c_str()), 1);
     EXPECT_EQ(f.take(), "");
     EXPECT_EQ(f.ws.line_count(), 2);
@@ -25,17 +21,17 @@ TEST(LineStore, AppendTakesUpTo78Characters) {
 
     f.line.type("k");
     EXPECT_EQ(append_line(f.ws, std::string(79, 'b').c_str()), 0);
-    EXPECT_EQ(f.take(), error_stream("Internal Error : Line to long."));
+    EXPECT_EQ(f.take(), error_bytes("Internal Error : Line to long."));
     EXPECT_EQ(f.ws.line_count(), 2);
     EXPECT_TRUE(f.line.input.empty());  // the error waited for one key
 }
 
 TEST(LineStore, InsertReportsA79CharacterLineAndInsertsItAllTheSame) {
-    EditorFixture f({"first", "second"});
+    Harness f(Start::prepared().message({"first", "second"}));
     f.ws.line(0).soft_break = 1;
     f.line.type("k");
     EXPECT_EQ(insert_line(f.ws, std::string(79, 'c').c_str(), 0), 1);
-    EXPECT_EQ(f.take(), error_stream("Internal Error : Line too long"));
+    EXPECT_EQ(f.take(), error_bytes("Internal Error : Line too long"));
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"first", std::string(79, 'c'), "second"}));
     EXPECT_EQ(f.ws.line(1).length, 79);
     EXPECT_EQ(f.ws.line(1).soft_break, 0);  // whatever the line above has
@@ -43,7 +39,7 @@ TEST(LineStore, InsertReportsA79CharacterLineAndInsertsItAllTheSame) {
 }
 
 TEST(LineStore, InsertBelowTheLastLineOrAtTheCountAppends) {
-    EditorFixture f({"a", "b"});
+    Harness f(Start::prepared().message({"a", "b"}));
     EXPECT_EQ(insert_line(f.ws, "c", 1), 1);
     EXPECT_EQ(insert_line(f.ws, "d", 3), 1);
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"a", "b", "c", "d"}));
@@ -52,47 +48,47 @@ TEST(LineStore, InsertBelowTheLastLineOrAtTheCountAppends) {
     // At the count a 79-character text is reported by both, and refused.
     f.line.type("12");
     EXPECT_EQ(insert_line(f.ws, std::string(79, 'e').c_str(), 4), 0);
-    EXPECT_EQ(f.take(), error_stream("Internal Error : Line too long") +
-                            error_stream("Internal Error : Line to long."));
+    EXPECT_EQ(f.take(), error_bytes("Internal Error : Line too long") +
+                            error_bytes("Internal Error : Line to long."));
     EXPECT_EQ(f.ws.line_count(), 4);
 }
 
 TEST(LineStore, FullMessageRefusesWithEachOperationsText) {
-    EditorFixture f(numbered_lines(MAX_LINES));
+    Harness f(Start::prepared().message(numbered_lines(MAX_LINES)));
     f.line.type("123");
     EXPECT_EQ(append_line(f.ws, "x"), 0);
-    EXPECT_EQ(f.take(), error_stream("Message too large you must save or abort"));
+    EXPECT_EQ(f.take(), error_bytes("Message too large you must save or abort"));
     EXPECT_EQ(insert_line(f.ws, "x", 0), 0);
-    EXPECT_EQ(f.take(), error_stream("Message too large.  You must save or abort."));
+    EXPECT_EQ(f.take(), error_bytes("Message too large.  You must save or abort."));
     EXPECT_EQ(insert_line(f.ws, "x", MAX_LINES), 0);  // hands over to append_line
-    EXPECT_EQ(f.take(), error_stream("Message too large you must save or abort"));
+    EXPECT_EQ(f.take(), error_bytes("Message too large you must save or abort"));
     EXPECT_EQ(f.ws.line_count(), MAX_LINES);
     EXPECT_EQ(f.text(MAX_LINES - 1), "line 373");
 }
 
 TEST(LineStore, OutOfMemoryWaitsForTwoKeys) {
     {
-        EditorFixture f({"a"});
+        Harness f(Start::prepared().message({"a"}));
         f.ws.table.allocations_left = 1;
         EXPECT_EQ(append_line(f.ws, "b"), 1);
         f.line.type("12z");
         EXPECT_EQ(append_line(f.ws, "c"), 0);
-        EXPECT_EQ(f.take(), error_stream("Out of Memory.  Press any key."));
+        EXPECT_EQ(f.take(), error_bytes("Out of Memory.  Press any key."));
         EXPECT_EQ(f.line.input.size(), 1u);  // "z" is left for the editor
         EXPECT_EQ(f.texts(), (std::vector<std::string>{"a", "b"}));
     }
     {
-        EditorFixture f({"a", "b"});
+        Harness f(Start::prepared().message({"a", "b"}));
         f.ws.table.allocations_left = 0;
         f.line.type("12z");
         EXPECT_EQ(insert_line(f.ws, "c", 0), 0);
-        EXPECT_EQ(f.take(), error_stream("Out Of File Storage Memory.  Press any key."));
+        EXPECT_EQ(f.take(), error_bytes("Out Of File Storage Memory.  Press any key."));
         EXPECT_EQ(f.line.input.size(), 1u);
         EXPECT_EQ(f.texts(), (std::vector<std::string>{"a", "b"}));
     }
     for (const char* keys : {"\r1", "\r12"}) {
         SCOPED_TRACE("Enter at the end of the last line, then two keys or one");
-        EditorFixture f({"a"}, {0, 1});
+        Harness f(Start::prepared().message({"a"}).at({.line = 0, .column = 1}));
         f.ws.table.allocations_left = 0;
         const bool both = std::string(keys).size() == 3;
         EXPECT_EQ(f.press(keys), both ? 4 : -1);
@@ -104,7 +100,7 @@ TEST(LineStore, OutOfMemoryWaitsForTwoKeys) {
 }
 
 TEST(LineStore, RemoveLine) {
-    EditorFixture f({"zero", "one", "two"});
+    Harness f(Start::prepared().message({"zero", "one", "two"}));
     remove_line(f.ws, 1);
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"zero", "two"}));
     remove_line(f.ws, 0);

@@ -2,6 +2,7 @@
 // splits, joins, deletes and moves. After every key the message rules hold,
 // and the rendered screen shows exactly the window's lines, the indicator on
 // row 1 and the cursor at the editing position.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,9 +17,9 @@ namespace {
 
 // A small generator of our own, so that a seed gives the same keys with any
 // standard library.
-class Keys {
+class RandomKeys {
   public:
-    explicit Keys(uint32_t seed) : state_(seed) {}
+    explicit RandomKeys(uint32_t seed) : state_(seed) {}
     uint32_t next(uint32_t n) {
         state_ = state_ * 1664525u + 1013904223u;
         return (state_ >> 8) % n;
@@ -105,7 +106,7 @@ std::string trimmed(std::string s) {
 }
 
 // The screen must show what the records say.
-::testing::AssertionResult screen_matches(const Screen& screen, const EditorFixture& f) {
+::testing::AssertionResult screen_matches(const Screen& screen, const Harness& f) {
     const EditorState& e = f.ws.editor;
     const std::string indicator = e.insert_mode ? "Insert : On" : "Insert : Off";
     if (screen.row(1) != indicator)
@@ -147,9 +148,9 @@ void PrintTo(const KeyRun& run, std::ostream* os) {
 
 void run_sequence(const KeyRun& run) {
     SCOPED_TRACE(run.name);
-    EditorFixture f(run.message, {0, 0}, run.mode);
+    Harness f(Start::prepared().mode(run.mode).message(run.message).at({.line = 0, .column = 0}));
     f.ws.table.allocations_left = run.allocations;
-    Keys keys(run.seed);
+    RandomKeys keys(run.seed);
     for (int i = 0; i < run.keys; ++i) {
         if (run.mode == Mode::remote) {
             f.line.type(keys.caller_key());
@@ -157,22 +158,22 @@ void run_sequence(const KeyRun& run) {
             for (int word : keys.local_key()) f.console.keys.push_back(word);
         }
     }
-    Screen screen;
-    f.render(screen);
+    Screen& screen = f.screen();
     f.take();
     int handled = 0;
-    try {
-        while (!f.line.input.empty() || !f.console.keys.empty()) {
-            ASSERT_EQ(handle_key(f.session), KEEP_EDITING);
-            ++handled;
-            const char* broken = check_message_rules(f.ws);
-            ASSERT_EQ(broken, nullptr) << broken << " after key " << handled;
-            screen.feed(f.take());
-            ASSERT_TRUE(screen_matches(screen, f)) << "after key " << handled;
-        }
-    } catch (const ScriptEnded&) {
-        // An error's key wait found the script at its end.
-    }
+    bool broken_once = false;  // only the first broken key is reported
+    f.after_key = [&] {
+        ++handled;
+        if (broken_once) return;
+        const char* broken = check_message_rules(f.ws);
+        screen.feed(f.take());
+        const ::testing::AssertionResult shown = screen_matches(screen, f);
+        broken_once = broken != nullptr || !shown;
+        EXPECT_EQ(broken, nullptr) << broken << " after key " << handled;
+        EXPECT_TRUE(shown) << "after key " << handled;
+    };
+    // -1: an error's key wait found the script at its end.
+    EXPECT_THAT(f.press(""), ::testing::AnyOf(KEEP_EDITING, -1));
     EXPECT_GT(handled, run.keys / 2);
 }
 

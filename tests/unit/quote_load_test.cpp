@@ -1,8 +1,8 @@
 // Start-up: MSGTMP into the quote buffer, and the reply line.
 #include <gtest/gtest.h>
 
+#include "harness.hpp"
 #include "quotes/quote_window.hpp"
-#include "reply_session.hpp"
 
 namespace vorlan::test {
 namespace {
@@ -19,7 +19,7 @@ std::vector<std::string> quote_texts(const QuoteBuffer& b) {
 }
 
 // What start-up writes between the banner and "Press CTRL-K ? ...".
-std::string startup_lines(const ReplySession& r) {
+std::string startup_lines(const Harness& r) {
     const std::string& out = r.output();
     const size_t from = out.find(BANNER) + std::string(BANNER).size();
     return out.substr(from, out.find("Press CTRL-K ? for Help,") - from);
@@ -73,7 +73,7 @@ TEST(LoadQuotes, CutsTheFileIntoQuoteLines) {
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ReplySession r(c.file);
+        Harness r(Start::call().msgtmp(c.file));
         EXPECT_EQ(quote_texts(r.quotes.buffer), c.quotes);
         EXPECT_EQ(r.quotes.buffer.not_a_reply, 0);
         EXPECT_EQ(startup_lines(r), REPLY);
@@ -81,14 +81,14 @@ TEST(LoadQuotes, CutsTheFileIntoQuoteLines) {
 }
 
 TEST(LoadQuotes, NoFileIsNotAReply) {
-    ReplySession r(std::nullopt);
+    Harness r(Start::call());
     EXPECT_EQ(r.quotes.buffer.not_a_reply, 1);
     EXPECT_EQ(r.quotes.buffer.quote_count, 0);
     EXPECT_EQ(startup_lines(r), NOT_A_REPLY);
 }
 
 TEST(LoadQuotes, UnreadableFileIsNotAReply) {
-    ReplySession r({.msgtmp = "hidden\r\n", .msgtmp_faults = {.fail_open = true}});
+    Harness r(Start::call().msgtmp("hidden\r\n", {.fail_open = true}));
     EXPECT_EQ(r.quotes.buffer.not_a_reply, 1);
     EXPECT_EQ(r.quotes.buffer.quote_count, 0);
     EXPECT_EQ(startup_lines(r), NOT_A_REPLY);
@@ -97,7 +97,7 @@ TEST(LoadQuotes, UnreadableFileIsNotAReply) {
 TEST(LoadQuotes, ReadErrorEndsTheFileLikeItsEnd) {
     // Six bytes read, counting CR LF as one: "one", then "tw" as at an end
     // of file without a line end. No message; still a reply.
-    ReplySession r({.msgtmp = "one\r\ntwo\r\nthree\r\n", .msgtmp_faults = {.fail_read_after = 6}});
+    Harness r(Start::call().msgtmp("one\r\ntwo\r\nthree\r\n", {.fail_read_after = 6}));
     EXPECT_EQ(quote_texts(r.quotes.buffer), (std::vector<std::string>{"one", "tw"}));
     EXPECT_EQ(r.quotes.buffer.not_a_reply, 0);
     EXPECT_EQ(startup_lines(r), REPLY);
@@ -122,7 +122,7 @@ TEST(LoadQuotes, AtMost150LinesWithOneMessage) {
                                   "\x1b[37m\x1b[KInsert : On \x1b[36m" + REPLY;
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ReplySession r({.msgtmp = c.file, .keys = c.truncated ? "kx" : "x"});
+        Harness r(Start::call().msgtmp(c.file).keys(c.truncated ? "kx" : "x"));
         EXPECT_EQ(quote_texts(r.quotes.buffer), numbered(150));
         EXPECT_EQ(startup_lines(r), c.truncated ? truncated : std::string(REPLY));
     }
@@ -152,22 +152,13 @@ class EndlessFiles : public seam::FileSystem {
 };
 
 TEST(LoadQuotes, HugeFileIsReadOnlyToTheLimit) {
-    FakeClock clock;
-    FakeLine line;
-    FakeConsole console;
-    FakeWaiter waiter(clock, line, console);
-    EndlessFiles files;
-    FakeExit exit;
-    FakeDiagnostics diagnostics;
-    seam::Backends backends{line, console, clock, waiter, files, exit, diagnostics};
-    Terminal term(backends);
-    Workspace ws(term, files);
-    Quotes quotes;
-    console.type("k");  // for the truncation error
-    load_quotes(ws, quotes);
-    EXPECT_EQ(quotes.buffer.quote_count, MAX_QUOTE_LINES);
-    EXPECT_EQ(files.reads, 151 * 10);  // 150 lines and the piece that overflowed
-    EXPECT_NE(console.output.find(TRUNCATING), std::string::npos);
+    EndlessFiles endless;
+    Harness h(
+        Start().file_system(endless).mode(Mode::local).keys("k"));  // for the truncation error
+    load_quotes(h.ws, h.quotes);
+    EXPECT_EQ(h.quotes.buffer.quote_count, MAX_QUOTE_LINES);
+    EXPECT_EQ(endless.reads, 151 * 10);  // 150 lines and the piece that overflowed
+    EXPECT_NE(h.console.output.find(TRUNCATING), std::string::npos);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <set>
 
 #include "files/message_file.hpp"
+#include "harness.hpp"
 #include "quotes/quote_window.hpp"
-#include "reply_session.hpp"
+#include "streams.hpp"
 
 namespace vorlan::test {
 namespace {
@@ -43,26 +44,26 @@ std::string window_bytes(int top, int count, int cursor_row, const std::set<int>
 
 // The bytes that `key` sends after `before` (the script then runs out).
 std::string stream_of(const Start& start, const std::string& before, const std::string& key) {
-    ReplySession first(start);
+    Harness first(start);
     first.press(before);
-    ReplySession second(start);
+    Harness second(start);
     second.press(before + key);
     return second.output().substr(first.output().size());
 }
 
 TEST(QuoteWindow, NotAReplyOnlyShowsTheNotice) {
-    ReplySession r(std::nullopt, {"my text"});
+    Harness r(Start::call().message({"my text"}));
     EXPECT_EQ(r.press("\x0bQk"), KEEP_EDITING);
-    EXPECT_EQ(r.take_output(),
+    EXPECT_EQ(r.take(),
               notice_bytes("This is Not a Reply ... No Quotes to Retrieve.  Press a key ..."));
     EXPECT_EQ(r.texts(), std::vector<std::string>{"my text"});
     EXPECT_EQ(r.screen().row(2), "my text");
 }
 
 TEST(QuoteWindow, OpensOnTheFirstQuoteLine) {
-    ReplySession r(numbered_quotes(5), {"my text"});
+    Harness r(Start::call().msgtmp(numbered_quotes(5)).message({"my text"}));
     r.press(OPEN);
-    EXPECT_EQ(r.take_output(), notice_bytes(HELP_NOTICE) + window_bytes(0, 5, 2));
+    EXPECT_EQ(r.take(), notice_bytes(HELP_NOTICE) + window_bytes(0, 5, 2));
     Screen& screen = r.screen();
     EXPECT_EQ(screen.row(1), "Insert : On");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(screen.row(i + 2), "quote " + std::to_string(i));
@@ -96,7 +97,7 @@ TEST(QuoteWindow, MovesAndPagesThrough30Lines) {
     };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ReplySession r(numbered_quotes(30));
+        Harness r(Start::call().msgtmp(numbered_quotes(30)));
         r.press(OPEN + c.keys);
         Screen& screen = r.screen();
         for (int i = 0; i < c.shown; ++i)
@@ -139,7 +140,8 @@ TEST(QuoteWindow, KeysThatDoNothingOrRingTheBell) {
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(stream_of({.msgtmp = numbered_quotes(30)}, OPEN + c.before, c.key), c.bytes);
+        EXPECT_EQ(stream_of(Start::call().msgtmp(numbered_quotes(30)), OPEN + c.before, c.key),
+                  c.bytes);
     }
 }
 
@@ -159,9 +161,9 @@ TEST(QuoteWindow, LocalKeysHaveTheirOwnMap) {
     };
     for (const LocalCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.scan_code));
-        ReplySession r({.msgtmp = numbered_quotes(30), .mode = Mode::local});
-        r.h.console.type(OPEN);
-        r.press_extended(c.scan_code);
+        Harness r(Start::call().mode(Mode::local).msgtmp(numbered_quotes(30)));
+        r.console.type(OPEN);
+        r.console.press_extended(c.scan_code);
         EXPECT_EQ(r.press(""), -1);
         Screen& screen = r.screen();
         EXPECT_EQ(screen.row(2), "quote " + std::to_string(c.top));
@@ -169,10 +171,10 @@ TEST(QuoteWindow, LocalKeysHaveTheirOwnMap) {
         EXPECT_EQ(r.output().find('\a') != std::string::npos, c.bell);
     }
     // Up and PgUp back from the second page.
-    ReplySession r({.msgtmp = numbered_quotes(30), .mode = Mode::local});
-    r.h.console.type(OPEN);
+    Harness r(Start::call().mode(Mode::local).msgtmp(numbered_quotes(30)));
+    r.console.type(OPEN);
     for (uint8_t scan : std::initializer_list<uint8_t>{0x51, 0x50, 0x48, 0x48, 0x49})
-        r.press_extended(scan);
+        r.console.press_extended(scan);
     r.press("");
     EXPECT_EQ(r.screen().row(2), "quote 0");
     EXPECT_EQ(r.screen().cursor_row(), 2);  // Up above quote 23 scrolled; PgUp to the first page
@@ -183,10 +185,10 @@ TEST(QuoteWindow, LineScrolledInComesWithoutItsMark) {
     std::string file = numbered_quotes(24) + "esc \x1b[2J 24\r\n" +
                        numbered_quotes(30).substr(numbered_quotes(25).size());
     const std::string to_bottom = "\x03" + DOWN + "\r" + "\x12" + repeat(DOWN, 22);
-    EXPECT_EQ(stream_of({.msgtmp = file}, OPEN + to_bottom, DOWN),
+    EXPECT_EQ(stream_of(Start::call().msgtmp(file), OPEN + to_bottom, DOWN),
               "\x1b[25;1H\nesc \xFE[2J 24\x1b[K" + status_bytes() + "\x1b[25;1H");
 
-    ReplySession r(file);
+    Harness r(Start::call().msgtmp(file));
     r.press(OPEN + to_bottom + DOWN);
     Screen& screen = r.screen();
     EXPECT_EQ(screen.row(1), "Insert : On");  // written again after the scroll
@@ -197,7 +199,7 @@ TEST(QuoteWindow, LineScrolledInComesWithoutItsMark) {
     EXPECT_EQ(screen.cursor_row(), 25);
 
     // The next repaint shows the mark again: PgDn puts quote 24 on row 2.
-    ReplySession later(file);
+    Harness later(Start::call().msgtmp(file));
     later.press(OPEN + to_bottom + DOWN + "\x03");
     Screen& repainted = later.screen();
     EXPECT_EQ(repainted.cell(1, 2).ch, 0xFBu);
@@ -209,18 +211,18 @@ TEST(QuoteWindow, LineScrolledInComesWithoutItsMark) {
 TEST(QuoteWindow, RepaintSendsColoursOnlyAroundMarkedLines) {
     // Mark quotes 1 and 2, page down and back up: the repaint of PgUp.
     const std::string before = DOWN + "\r" + DOWN + "\r" + "\x03";
-    EXPECT_EQ(stream_of({.msgtmp = numbered_quotes(30)}, OPEN + before, "\x12"),
+    EXPECT_EQ(stream_of(Start::call().msgtmp(numbered_quotes(30)), OPEN + before, "\x12"),
               window_bytes(0, 24, 4, {1, 2}));
 }
 
 TEST(QuoteWindow, MarkAndUnmark) {
-    const Start start{.msgtmp = "tab\there\r\nplain\r\n"};
+    const Start start = Start::call().msgtmp("tab\there\r\nplain\r\n");
     EXPECT_EQ(stream_of(start, OPEN, "\r"),
               "\x1b[2;1H\x1b[33mtab\xFEhere\x1b[2;1H\xFB\x1b[36m\x1b[2;1H");
     EXPECT_EQ(stream_of(start, std::string(OPEN) + "\r", "\x15"),
               "\x1b[2;1Htab\xFEhere\x1b[K\x1b[2;1H");
 
-    ReplySession r(start.msgtmp);
+    Harness r(start);
     r.press(std::string(OPEN) + "\r");
     Screen& marked = r.screen();
     EXPECT_EQ(marked.cell(1, 2).ch, 0xFBu);
@@ -232,7 +234,7 @@ TEST(QuoteWindow, MarkAndUnmark) {
     EXPECT_EQ(marked.cell(1, 3).foreground, CYAN);
     EXPECT_EQ(marked.cursor_row(), 2);
 
-    ReplySession again(start.msgtmp);
+    Harness again(start);
     again.press(std::string(OPEN) + "\r\x15");
     Screen& unmarked = again.screen();
     EXPECT_EQ(unmarked.row(2), "tab\xFEhere");
@@ -242,10 +244,10 @@ TEST(QuoteWindow, MarkAndUnmark) {
 
 TEST(QuoteWindow, UnmarkingAnEmptyLineClearsTheMark) {
     const std::string file = "\r\nsecond\r\n";
-    ReplySession marked(file);
+    Harness marked(Start::call().msgtmp(file));
     marked.press(std::string(OPEN) + "\r");
     EXPECT_EQ(marked.screen().cell(1, 2).ch, 0xFBu);
-    ReplySession unmarked(file);
+    Harness unmarked(Start::call().msgtmp(file));
     unmarked.press(std::string(OPEN) + "\r\x15");
     EXPECT_EQ(unmarked.screen().row(2), "");
     EXPECT_EQ(unmarked.screen().row(3), "second");
@@ -266,10 +268,10 @@ TEST(QuoteWindow, NoticesLeaveMarksAndRowsAsTheyWere) {
     };
     for (const NoticeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Start start{.msgtmp = numbered_quotes(5)};
+        const Start start = Start::call().msgtmp(numbered_quotes(5));
         // The notice ends with the key after it; row 1 is the indicator again.
         EXPECT_EQ(stream_of(start, OPEN + c.before, c.key + "k"), notice_bytes(c.notice));
-        ReplySession r(start);
+        Harness r(start);
         r.press(OPEN + c.before + c.key + "k");
         EXPECT_EQ(r.quotes.marks.marked_count, 1);
         EXPECT_EQ(r.screen().row(1), "Insert : On");
@@ -280,14 +282,14 @@ TEST(QuoteWindow, InsertsMarkedLinesInQuoteOrderBelowTheCurrentLine) {
     // The current line is "second"; marks on quotes 7, 2 and 5, in that order.
     const std::string marks =
         DOWN + OPEN + repeat(DOWN, 7) + "\r" + repeat(UP, 5) + "\r" + repeat(DOWN, 3) + "\r";
-    ReplySession open(numbered_quotes(10), {"first", "second", "third"});
+    Harness open(Start::call().msgtmp(numbered_quotes(10)).message({"first", "second", "third"}));
     EXPECT_EQ(open.press(marks), -1);
     Screen& window = open.screen();
     for (int row : {4, 7, 9}) EXPECT_EQ(window.cell(1, row).ch, 0xFBu) << row;
     EXPECT_EQ(window.cell(1, 3).ch, static_cast<unsigned>('q'));
 
     // Ctrl-Q leaves; the editor window and row 1 come back.
-    ReplySession r(numbered_quotes(10), {"first", "second", "third"});
+    Harness r(Start::call().msgtmp(numbered_quotes(10)).message({"first", "second", "third"}));
     EXPECT_EQ(r.press(marks + "\x11"), KEEP_EDITING);
     EXPECT_EQ(r.texts(), (std::vector<std::string>{"first", "second", "quote 2", "quote 5",
                                                    "quote 7", "third"}));
@@ -305,16 +307,16 @@ TEST(QuoteWindow, InsertsMarkedLinesInQuoteOrderBelowTheCurrentLine) {
     EXPECT_EQ(editor.cursor_column(), 1);
 
     // A second visit starts at quote 0 with no marks; Ctrl-Q inserts nothing.
-    r.take_output();
+    r.take();
     EXPECT_EQ(r.press(OPEN + std::string("\x11")), KEEP_EDITING);
     const std::string expected = notice_bytes(HELP_NOTICE, 1, 3) + window_bytes(0, 10, 2);
-    EXPECT_EQ(r.take_output().substr(0, expected.size()), expected);
+    EXPECT_EQ(r.take().substr(0, expected.size()), expected);
     EXPECT_EQ(r.texts().size(), 6u);
 }
 
 TEST(QuoteWindow, InsertingIntoAFullMessageKeepsWhatFits) {
     std::vector<std::string> lines(MAX_LINES - 1, "line");
-    ReplySession r(numbered_quotes(5), lines);
+    Harness r(Start::call().msgtmp(numbered_quotes(5)).message(lines));
     // Two marks, then Ctrl-Q: the second is refused; a key clears the error.
     EXPECT_EQ(r.press(std::string(OPEN) + "\r" + DOWN + "\r" + "\x11" + "k"), KEEP_EDITING);
     EXPECT_EQ(r.ws.line_count(), MAX_LINES);
@@ -327,8 +329,8 @@ TEST(QuoteWindow, InsertingIntoAFullMessageKeepsWhatFits) {
 }
 
 TEST(QuoteWindow, EmptyReplyHasNoLineToMark) {
-    ReplySession r(std::string(""), {"mine"});
-    EXPECT_EQ(stream_of({.msgtmp = ""}, OPEN, "\r"), "");
+    Harness r(Start::call().msgtmp("").message({"mine"}));
+    EXPECT_EQ(stream_of(Start::call().msgtmp(""), OPEN, "\r"), "");
     EXPECT_EQ(r.press(std::string(OPEN) + "\r" + DOWN + UP + "\x03\x12" + "\x11"), KEEP_EDITING);
     EXPECT_EQ(r.texts(), std::vector<std::string>{"mine"});
     EXPECT_EQ(r.output().find('\xFB'), std::string::npos);
@@ -336,8 +338,8 @@ TEST(QuoteWindow, EmptyReplyHasNoLineToMark) {
 }
 
 TEST(QuoteWindow, HelpFromThreeKeys) {
-    const Start start{.msgtmp = numbered_quotes(3),
-                      .files = {{"QVORLHLP.TXT", "Quote help\r\nline two\r\n"}}};
+    const Start start =
+        Start::call().msgtmp(numbered_quotes(3)).file("QVORLHLP.TXT", "Quote help\r\nline two\r\n");
     const std::string prompt = "Press any key to return ... ";
     const std::string window = window_bytes(0, 3, 3);
     for (const char* key : {"?", "\x0b?", "\x0b/"}) {
@@ -349,7 +351,7 @@ TEST(QuoteWindow, HelpFromThreeKeys) {
         EXPECT_EQ(out.substr(out.size() - window.size()), window);
         EXPECT_EQ(out.substr(out.size() - window.size() - prompt.size(), prompt.size()), prompt);
         EXPECT_NE(out.find("Quote help\n\rline two\n\r"), std::string::npos);
-        ReplySession r(start);
+        Harness r(start);
         r.press(OPEN + DOWN + key + "k");
         EXPECT_EQ(r.screen().row(1), "Quote help");  // row 1 keeps what the help left
         EXPECT_EQ(r.screen().row(3), "quote 1");
@@ -357,10 +359,10 @@ TEST(QuoteWindow, HelpFromThreeKeys) {
 }
 
 TEST(QuoteWindow, MissingHelpFileIsReported) {
-    const Start start{.msgtmp = numbered_quotes(3)};
+    const Start start = Start::call().msgtmp(numbered_quotes(3));
     EXPECT_EQ(stream_of(start, OPEN, "?k"),
               error_bytes("Cannot open QVORLHLP.TXT ... Please notify SysOp.  Press a key ..."));
-    ReplySession r(start);
+    Harness r(start);
     r.press(std::string(OPEN) + "?k");
     EXPECT_EQ(r.screen().row(2), "quote 0");  // not repainted, still there
 }
@@ -368,9 +370,9 @@ TEST(QuoteWindow, MissingHelpFileIsReported) {
 TEST(QuoteWindow, ControlBytesInQuotesCannotActOnTheTerminal) {
     const std::string file = "evil \x1b[6n here\r\n\x1b[2J wipe\r\nplain\r\n";
     const std::string marks = std::string(OPEN) + "\r" + DOWN + "\r";
-    ReplySession open(file, {"mine"});
+    Harness open(Start::call().msgtmp(file).message({"mine"}));
     open.press(marks);
-    const std::string window = open.take_output();
+    const std::string window = open.take();
     EXPECT_EQ(window.find("\x1b[6n"), std::string::npos);
     EXPECT_EQ(window.find("\x1b[2J"), std::string::npos);
     Screen& screen = open.screen();
@@ -381,7 +383,7 @@ TEST(QuoteWindow, ControlBytesInQuotesCannotActOnTheTerminal) {
     EXPECT_EQ(screen.row(4), "plain");
 
     // Inserted, shown by the editor with the same stand-ins, saved unchanged.
-    ReplySession r(file, {"mine"});
+    Harness r(Start::call().msgtmp(file).message({"mine"}));
     EXPECT_EQ(r.press(marks + "\x11" +
                       "\x0b"
                       "D"),
@@ -389,7 +391,7 @@ TEST(QuoteWindow, ControlBytesInQuotesCannotActOnTheTerminal) {
     Screen& editor = r.screen();
     EXPECT_EQ(editor.row(3), "evil \xFE[6n here");
     EXPECT_EQ(editor.row(4), "\xFE[2J wipe");
-    EXPECT_EQ(r.h.files.files["MSGTMP"], "mine\r\nevil \x1b[6n here\r\n\x1b[2J wipe\r\n");
+    EXPECT_EQ(r.files.files["MSGTMP"], "mine\r\nevil \x1b[6n here\r\n\x1b[2J wipe\r\n");
 }
 
 TEST(WholeReply, QuotesMarkedInsertedAndSaved) {
@@ -403,7 +405,7 @@ TEST(WholeReply, QuotesMarkedInsertedAndSaved) {
     h.line.type(
         "\x0b"
         "D");  // save
-    EXPECT_EQ(h.run_remote(), 0);
+    EXPECT_EQ(h.run(), 0);
     EXPECT_EQ(h.files.files["MSGTMP"], "Fine, thanks.\r\nHello there,\r\nhow are you doing?\r\n");
     Screen screen;
     screen.feed(h.line.output);

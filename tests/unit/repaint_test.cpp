@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "reply_session.hpp"
+#include "harness.hpp"
 
 namespace vorlan::test {
 namespace {
@@ -37,22 +37,21 @@ TEST(Repaint, WhatShowsIsDrawnAgainWholeAfterTheScreenIsLost) {
     };
     for (const RepaintCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ReplySession r(
-            Start{.msgtmp = numbered_quotes(40), .message = message, .mode = Mode::local});
+        Harness r(Start::call().mode(Mode::local).msgtmp(numbered_quotes(40)).message(message));
         size_t mark = std::string::npos;
         int waits = 0;
-        r.h.waiter.before_wait = [&] {
+        r.waiter.before_wait = [&] {
             if (++waits == 1) {
                 mark = r.output().size();
-                r.h.console.lost = true;
-                r.h.console.type(c.after);
+                r.console.lost = true;
+                r.console.type(c.after);
             }
         };
         if (r.press(c.keys) == KEEP_EDITING) {
             // At the main loop's own key wait.
             try {
-                handle_key(r.h.session);
-                handle_key(r.h.session);
+                handle_key(r.session);
+                handle_key(r.session);
             } catch (const ScriptEnded&) {
             }
         }

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "files/message_file.hpp"
-#include "reply_session.hpp"
+#include "harness.hpp"
+#include "streams.hpp"
 
 namespace vorlan::test {
 namespace {
@@ -13,11 +14,11 @@ struct Line {
 };
 
 // A session without MSGTMP holding these lines, with their line ends.
-void fill(ReplySession& r, const std::vector<Line>& lines) {
+void fill(Harness& r, const std::vector<Line>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) append_line(r.ws, "");
         MessageLine& line = r.ws.line(static_cast<int16_t>(i));
-        ReplySession::set_text(line, lines[i].text);
+        set_line_text(line, lines[i].text);
         line.soft_break = lines[i].soft ? 1 : 0;
     }
     apply_window_rule(r.ws);
@@ -58,21 +59,21 @@ TEST(SaveMessage, WritesEveryLineWithItsOwnEnd) {
     };
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ReplySession r(std::nullopt);
+        Harness r(Start::call());
         fill(r, c.lines);
-        r.take_output();
+        r.take();
         EXPECT_EQ(save_message(r.ws), 1);
-        EXPECT_EQ(r.h.files.files["MSGTMP"], c.bytes);
-        EXPECT_EQ(r.take_output(), "");  // a save that works shows nothing
+        EXPECT_EQ(r.files.files["MSGTMP"], c.bytes);
+        EXPECT_EQ(r.take(), "");  // a save that works shows nothing
     }
 }
 
 TEST(SaveMessage, ReplacesTheQuotedMessage) {
-    ReplySession r(std::string("the message being answered\r\n"), {"my answer"});
+    Harness r(Start::call().msgtmp("the message being answered\r\n").message({"my answer"}));
     EXPECT_EQ(r.press("\x0b"
                       "D"),
               0);
-    EXPECT_EQ(r.h.files.files["MSGTMP"], "my answer\r\n");
+    EXPECT_EQ(r.files.files["MSGTMP"], "my answer\r\n");
     EXPECT_EQ(r.quotes.buffer.lines[0], std::string("the message being answered"));
 }
 
@@ -83,16 +84,16 @@ TEST(SaveMessage, SecondKeyInAnyOfItsForms) {
                              "d",
                              "\x0b\x04"}) {
         SCOPED_TRACE(keys + 1);
-        ReplySession r(std::nullopt, {"text"});
+        Harness r(Start::call().message({"text"}));
         EXPECT_EQ(r.press(keys), 0);
-        EXPECT_EQ(r.h.files.files["MSGTMP"], "text\r\n");
+        EXPECT_EQ(r.files.files["MSGTMP"], "text\r\n");
     }
     // Locally, F10 after Ctrl-K acts as its scan code 44h, "D".
-    ReplySession r({.msgtmp = std::nullopt, .message = {"text"}, .mode = Mode::local});
-    r.h.console.type("\x0b");
-    r.press_extended(0x44);
+    Harness r(Start::call().mode(Mode::local).message({"text"}));
+    r.console.type("\x0b");
+    r.console.press_extended(0x44);
     EXPECT_EQ(r.press(""), 0);
-    EXPECT_EQ(r.h.files.files["MSGTMP"], "text\r\n");
+    EXPECT_EQ(r.files.files["MSGTMP"], "text\r\n");
 }
 
 struct FailureCase {
@@ -119,32 +120,32 @@ TEST(SaveMessage, FailureIsReportedAndTheNextSaveWritesTheWholeFile) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ReplySession r(std::nullopt);
+        Harness r(Start::call());
         fill(r, THREE_LINES);
-        r.take_output();
-        r.h.files.faults["MSGTMP"] = c.faults;
+        r.take();
+        r.files.faults["MSGTMP"] = c.faults;
         // Ctrl-K D, then a key for the error and one for the notice.
         EXPECT_EQ(r.press("\x0b"
                           "Dab"),
                   KEEP_EDITING);
-        EXPECT_EQ(r.take_output(),
+        EXPECT_EQ(r.take(),
                   error_bytes("Unable to save your message ( CTRL-K A to abort ) Press a key ...") +
                       notice_bytes(c.notice));
         EXPECT_EQ(r.texts(), (std::vector<std::string>{"first", "second", "third"}));
         EXPECT_EQ(r.ws.line(1).soft_break, 1);
         EXPECT_EQ(check_message_rules(r.ws), nullptr);
 
-        r.h.files.faults.clear();
+        r.files.faults.clear();
         EXPECT_EQ(r.press("\x0b"
                           "D"),
                   0);
-        EXPECT_EQ(r.h.files.files["MSGTMP"], THREE_LINES_BYTES);
+        EXPECT_EQ(r.files.files["MSGTMP"], THREE_LINES_BYTES);
     }
 }
 
 TEST(SaveMessage, RowOneAfterAFailureShowsTheIndicatorAgain) {
-    ReplySession r(std::nullopt, {"kept text"});
-    r.h.files.faults["MSGTMP"].fail_close = true;
+    Harness r(Start::call().message({"kept text"}));
+    r.files.faults["MSGTMP"].fail_close = true;
     r.press(
         "\x0b"
         "Dab");

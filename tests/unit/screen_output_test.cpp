@@ -9,18 +9,13 @@
 namespace vorlan::test {
 namespace {
 
-struct Out : Harness {
-    explicit Out(bool remote = true, bool show_local = false) {
-        term.settings.port = 1;
-        term.settings.remote = remote ? 1 : 0;
-        term.settings.show_local = show_local ? 1 : 0;
-    }
-    std::string take() { return take_output(); }
-    Terminal& term = session.term;
-};
+// The terminal on the call's settings, before start-up clears the screen.
+Start out(Mode mode = Mode::remote, bool show_local = false) {
+    return Start::settings().mode(mode).show_local(show_local);
+}
 
 TEST(ScreenOutput, GotoIsOffUntilTheScreenIsCleared) {
-    Out o;
+    Harness o(out());
     o.term.goto_xy(1, 2);
     EXPECT_EQ(o.take(), "");
     EXPECT_EQ(o.term.state.column, 0);
@@ -35,7 +30,7 @@ TEST(ScreenOutput, GotoIsOffUntilTheScreenIsCleared) {
 }
 
 TEST(ScreenOutput, GotoOffTheScreenIsSentThenBlocksUntilBroughtBack) {
-    Out o;
+    Harness o(out());
     o.term.clear_screen();
     o.take();
     o.term.goto_xy(81, 3);  // sent and stored: the test is on the old position
@@ -78,7 +73,7 @@ TEST(ScreenOutput, RelativeMovesAreSentAlwaysAndTrackedWithinTheScreen) {
     };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Out o;
+        Harness o(out());
         o.term.state.column = c.column;
         o.term.state.row = c.row;
         (o.term.*c.move)(1);
@@ -89,7 +84,7 @@ TEST(ScreenOutput, RelativeMovesAreSentAlwaysAndTrackedWithinTheScreen) {
 }
 
 TEST(ScreenOutput, NumbersHaveOneOrTwoDigits) {
-    Out o;
+    Harness o(out());
     o.term.clear_screen();
     o.take();
     o.term.goto_xy(10, 5);
@@ -99,7 +94,7 @@ TEST(ScreenOutput, NumbersHaveOneOrTwoDigits) {
 }
 
 TEST(ScreenOutput, Attributes) {
-    Out o;
+    Harness o(out());
     o.term.set_attribute(36);
     o.term.set_attribute(44);
     o.term.set_attribute(1);
@@ -134,7 +129,7 @@ TEST(ScreenOutput, Attributes) {
 }
 
 TEST(ScreenOutput, EraseAllRows) {
-    Out o;
+    Harness o(out());
     o.term.clear_screen();
     o.term.erase_all_rows();
     std::string expected = "\f\x1b[2J";
@@ -148,38 +143,24 @@ TEST(ScreenOutput, WhereTheBytesGo) {
     const std::string bytes = "a\n\r\a\x1b[K\xfe\x80";
     {
         SCOPED_TRACE("remote: the line only");
-        Out o(true, false);
+        Harness o(out(Mode::remote, false));
         o.term.put_string(bytes.c_str());
         EXPECT_EQ(o.line.output, bytes);
         EXPECT_EQ(o.console.output, "");
     }
     {
         SCOPED_TRACE("remote with S: each byte to the line, then to the local screen");
-        Harness h;
+        Harness h(out(Mode::remote, true));
+        // At each byte to the local screen, the line's bytes since the last.
         std::string order;
-        struct OrderLine : FakeLine {
-            explicit OrderLine(std::string& log) : log_(log) {}
-            bool send(uint8_t byte) override {
-                log_ += 'L';
-                log_ += static_cast<char>(byte);
-                return true;
-            }
-            std::string& log_;
-        } line(order);
-        struct OrderConsole : FakeConsole {
-            explicit OrderConsole(std::string& log) : log_(log) {}
-            void write(uint8_t byte) override {
-                log_ += 'C';
-                log_ += static_cast<char>(byte);
-            }
-            std::string& log_;
-        } console(order);
-        seam::Backends backends{line, console, h.clock, h.waiter, h.files, h.exit, h.diagnostics};
-        Terminal term(backends);
-        term.settings.port = 1;
-        term.settings.remote = 1;
-        term.settings.show_local = 1;
-        term.put_string("ab\x1b[K");
+        size_t sent = 0;
+        h.console.watch = [&](const char*, uint32_t byte) {
+            for (; sent < h.line.output.size(); ++sent)
+                order += 'L' + h.line.output.substr(sent, 1);
+            order += 'C';
+            order += static_cast<char>(byte);
+        };
+        h.term.put_string("ab\x1b[K");
         EXPECT_EQ(order,
                   "LaCaLbCb"
                   "L\x1b"
@@ -189,14 +170,14 @@ TEST(ScreenOutput, WhereTheBytesGo) {
     }
     {
         SCOPED_TRACE("local: the local screen only, S or not");
-        Out o(false, true);
+        Harness o(out(Mode::local, true));
         o.term.put_string(bytes.c_str());
         EXPECT_EQ(o.line.output, "");
         EXPECT_EQ(o.console.output, bytes);
     }
     {
         SCOPED_TRACE("put_char uses the low 8 bits");
-        Out o;
+        Harness o(out());
         o.term.put_char(0x141);
         EXPECT_EQ(o.line.output, "A");
     }

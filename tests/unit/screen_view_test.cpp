@@ -15,7 +15,7 @@ namespace {
 void session(Harness& h, Screen& screen, const std::string& keys) {
     h.line.type("x");
     h.line.type(keys);
-    ASSERT_EQ(h.run_remote(), -1);
+    ASSERT_EQ(h.run(), -1);
     screen.feed(h.line.output);
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/search.hpp"
-#include "prepared_editor.hpp"
+#include "harness.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
@@ -82,8 +82,8 @@ TEST(SearchText, CursorAndWindowAfterTheSearch) {
         {"80 characters", {std::string(79, 'a')}, 0, 0, 0, std::string(80, 'a'), false, 0, 0, 0},
     };
     for (const SearchCase& c : cases) {
-        PreparedEditor ed(c.lines);
-        ed.place(c.start_line, c.start_top, c.start_column);
+        Harness ed(Start::call().message(c.lines).at(
+            {.line = c.start_line, .column = c.start_column, .top = c.start_top}));
         const std::string keys = CTRL_Q_F + c.text + "\r" + (c.found ? "" : "k");
         EXPECT_EQ(ed.press(keys), KEEP_EDITING) << c.name;
         EXPECT_EQ(ed.ws.editor.current_line, c.line) << c.name;
@@ -91,29 +91,28 @@ TEST(SearchText, CursorAndWindowAfterTheSearch) {
         EXPECT_EQ(ed.ws.editor.current_column, c.column) << c.name;
         EXPECT_EQ(check_message_rules(ed.ws), nullptr) << c.name;
         const bool notice =
-            ed.h.line.output.find("String Not Found, Press a key ...") != std::string::npos;
+            ed.line.output.find("String Not Found, Press a key ...") != std::string::npos;
         EXPECT_EQ(notice, !c.found) << c.name;
     }
 }
 
 TEST(SearchText, MatchInTheWindowOnlyMovesTheCursor) {
-    PreparedEditor ed({"first", "a hello there"});
-    ed.place(0, 0, 3);
+    Harness ed(Start::call().message({"first", "a hello there"}).at({.line = 0, .column = 3}));
     EXPECT_EQ(ed.press(std::string(CTRL_Q_F) + "hello\r"), KEEP_EDITING);
     const std::string expected =
         "\x1b[1;1H\x1b[K\x1b[35mString to search for : \x1b[36mhello"  // prompt and echo
         "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;4H"         // row 1 back
         "\x1b[3;3H";                                                   // onto the match
-    EXPECT_EQ(ed.h.take_output(), expected);
+    EXPECT_EQ(ed.take(), expected);
 }
 
 TEST(SearchText, MatchBelowTheWindowStandsOnRow13) {
     std::vector<std::string> lines = numbered_lines(60);
     lines[40] = "find the word here";
-    PreparedEditor ed(lines);
+    Harness ed(Start::call().message(lines));
     EXPECT_EQ(ed.press(std::string(CTRL_Q_F) + "word\r"), KEEP_EDITING);
     Screen screen;
-    screen.feed(ed.h.line.output);
+    screen.feed(ed.line.output);
     EXPECT_EQ(screen.row(2), "line 29") << screen.dump();
     EXPECT_EQ(screen.row(13), "find the word here") << screen.dump();
     EXPECT_EQ(screen.row(25), "line 52") << screen.dump();
@@ -123,25 +122,25 @@ TEST(SearchText, MatchBelowTheWindowStandsOnRow13) {
 }
 
 TEST(SearchText, PercentInTheTextIsTypedAndSearchedAsIs) {
-    PreparedEditor ed({"nothing", "save 50%s now"});
+    Harness ed(Start::call().message({"nothing", "save 50%s now"}));
     // Stop at the key wait of the prompt, to see row 1 while typing.
     EXPECT_EQ(ed.press(std::string(CTRL_Q_F) + "50%s"), -1);
     Screen typing;
-    typing.feed(ed.h.line.output);
+    typing.feed(ed.line.output);
     EXPECT_EQ(typing.row(1), "String to search for : 50%s");
 
-    PreparedEditor again({"nothing", "save 50%s now"});
+    Harness again(Start::call().message({"nothing", "save 50%s now"}));
     EXPECT_EQ(again.press(std::string(CTRL_Q_F) + "50%s\r"), KEEP_EDITING);
     EXPECT_EQ(again.ws.editor.current_line, 1);
     EXPECT_EQ(again.ws.editor.current_column, 5);
 }
 
 TEST(SearchText, EveryPromptStartsEmpty) {
-    PreparedEditor ed({"abc", "abd"});
-    SearchState& search = ed.h.session.search;
+    Harness ed(Start::call().message({"abc", "abd"}));
+    SearchState& search = ed.session.search;
     EXPECT_EQ(ed.press(std::string(CTRL_Q_F) + "abd\r"), KEEP_EDITING);
     EXPECT_STREQ(search.search_string, "abd");
-    ed.place(0, 0);
+    ed.place({.line = 0});
     // "ab" is a new text, not "abd" with "ab" behind it.
     EXPECT_EQ(ed.press(std::string(CTRL_Q_F) + "ab\r"), KEEP_EDITING);
     EXPECT_STREQ(search.search_string, "ab");
@@ -162,8 +161,8 @@ TEST(GotoLine, LineNumbersOnAHundredLines) {
         {"-1", false, 0, 0},      {"65535", false, 0, 0}, {"999%s", false, 0, 0},
     };
     for (const GotoCase& c : cases) {
-        PreparedEditor ed(numbered_lines(100));
-        ed.place(30, 20, 7);
+        Harness ed(
+            Start::call().message(numbered_lines(100)).at({.line = 30, .column = 7, .top = 20}));
         // Out of range: one key for the error and one more before editing.
         const std::string keys = CTRL_Q_G + std::string(c.answer) + "\r" + (c.in_range ? "" : "ab");
         EXPECT_EQ(ed.press(keys), KEEP_EDITING) << c.answer;
@@ -173,28 +172,27 @@ TEST(GotoLine, LineNumbersOnAHundredLines) {
         EXPECT_EQ(e.current_column, 7) << c.answer;
         EXPECT_EQ(check_message_rules(ed.ws), nullptr) << c.answer;
         const std::string error = "\x1b[31mLine " + std::string(c.answer) + " Not in Range.\x07";
-        EXPECT_EQ(ed.h.line.output.find(error) != std::string::npos, !c.in_range) << c.answer;
+        EXPECT_EQ(ed.line.output.find(error) != std::string::npos, !c.in_range) << c.answer;
     }
 }
 
 TEST(GotoLine, OutOfRangeShowsTheTypedTextAndWaitsForTwoKeys) {
-    PreparedEditor ed(numbered_lines(100));
+    Harness ed(Start::call().message(numbered_lines(100)));
     EXPECT_EQ(ed.press(std::string(CTRL_Q_G) + "-0100\r"), -1);
     Screen screen;
-    screen.feed(ed.h.line.output);
+    screen.feed(ed.line.output);
     EXPECT_EQ(screen.row(1), "Line -0100 Not in Range.");
     EXPECT_EQ(screen.cell(1, 1).foreground, 1);  // red
 
-    PreparedEditor one_key(numbered_lines(100));
+    Harness one_key(Start::call().message(numbered_lines(100)));
     EXPECT_EQ(one_key.press(std::string(CTRL_Q_G) + "100\rx"), -1);  // still waiting
 }
 
 TEST(GotoLine, CentredLineOnTheScreen) {
-    PreparedEditor ed(numbered_lines(100));
-    ed.place(0, 0, 3);
+    Harness ed(Start::call().message(numbered_lines(100)).at({.line = 0, .column = 3}));
     EXPECT_EQ(ed.press(std::string(CTRL_Q_G) + "50\r"), KEEP_EDITING);
     Screen screen;
-    screen.feed(ed.h.line.output);
+    screen.feed(ed.line.output);
     EXPECT_EQ(screen.row(2), "line 39");
     EXPECT_EQ(screen.row(13), "line 50");
     EXPECT_EQ(screen.cursor_row(), 13);

@@ -10,7 +10,7 @@ namespace {
 TEST(Startup, RemoteStreamIsExact) {
     Harness h;
     h.line.type("x");  // the key at "Press any key"
-    EXPECT_EQ(h.run_remote(), -1);
+    EXPECT_EQ(h.run(), -1);
     std::string expected = "\r";  // port_init's carriage return
     expected += "\n\rVORLAN v2.00 -- full-screen message editor for BBS callers\n\r";
     expected += "Not a Reply -- No Quotes in Quote buffer.\n\r";  // no MSGTMP
@@ -28,7 +28,7 @@ TEST(Startup, TypingShowsOnScreen) {
     Harness h;
     h.line.type("x");
     h.line.type("Hello world");
-    EXPECT_EQ(h.run_remote(), -1);
+    EXPECT_EQ(h.run(), -1);
     Screen screen;
     screen.feed(h.line.output);
     EXPECT_EQ(screen.row(1), "Insert : On");

@@ -17,14 +17,15 @@ std::string row_one(int colour, const std::string& text) {
 
 // After every operation but read_field: colour 36 and the cursor at the
 // editing position.
-void expect_back_at_editing_position(const EditorFixture& f) {
+void expect_back_at_editing_position(const Harness& f) {
     EXPECT_EQ(f.term.state.foreground, 6);
     EXPECT_EQ(f.term.state.column, f.ws.editor.current_column + 1);
     EXPECT_EQ(f.term.state.row, f.ws.editor.current_line - f.ws.editor.window_top + 2);
 }
 
 TEST(StatusLine, Indicator) {
-    EditorFixture f(numbered_lines(40), {12, 7, 3});
+    Harness f(
+        Start::prepared().message(numbered_lines(40)).at({.line = 12, .column = 7, .top = 3}));
     show_status_line(f.ws);
     EXPECT_EQ(f.take(), "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[11;8H");
     f.ws.editor.insert_mode = 0;
@@ -32,8 +33,7 @@ TEST(StatusLine, Indicator) {
     EXPECT_EQ(f.take(), "\x1b[37m\x1b[1;1H\x1b[KInsert : Off\x1b[36m\x1b[11;8H");
     expect_back_at_editing_position(f);
 
-    Screen screen;
-    f.render(screen);
+    Screen& screen = f.screen();
     EXPECT_EQ(screen.row(1), "Insert : Off");
     EXPECT_EQ(screen.cell(1, 1).foreground, 7);
     EXPECT_EQ(screen.cell(2, 2).foreground, 6);  // the window's text in cyan
@@ -42,10 +42,10 @@ TEST(StatusLine, Indicator) {
 }
 
 TEST(StatusLine, NoticeAndErrorWaitForOneKey) {
-    EditorFixture f({"abc"}, {0, 2});
+    Harness f(Start::prepared().message({"abc"}).at({.line = 0, .column = 2}));
     f.line.type("\x1b[A");  // a caller's cursor key: only the ESC is taken
     show_notice(f.ws, "Done.  Press a key ...");
-    EXPECT_EQ(f.take(), row_one(33, "Done.  Press a key ...") + status_stream(true, 3, 2));
+    EXPECT_EQ(f.take(), row_one(33, "Done.  Press a key ...") + status_bytes(3, 2));
     EXPECT_EQ(f.line.input.size(), 2u);
     expect_back_at_editing_position(f);
 
@@ -53,19 +53,18 @@ TEST(StatusLine, NoticeAndErrorWaitForOneKey) {
     f.line.type("k");
     show_error(f.ws, "Error righting file, %s.  Press a key ...", "a.txt");
     EXPECT_EQ(f.take(), row_one(31, "Error righting file, a.txt.  Press a key ...") + "\a" +
-                            status_stream(true, 3, 2));
+                            status_bytes(3, 2));
     EXPECT_TRUE(f.line.input.empty());
 }
 
 TEST(StatusLine, FormattedTextIsCutAt79AndArgumentsAreNeverFormats) {
-    EditorFixture f;
+    Harness f(Start::prepared());
     f.line.type("12");
     const std::string name(100, 'n');
     show_notice(f.ws, "File %s", name.c_str());
-    EXPECT_EQ(f.take(), row_one(33, ("File " + name).substr(0, 79)) + status_stream(true, 1, 2));
+    EXPECT_EQ(f.take(), row_one(33, ("File " + name).substr(0, 79)) + status_bytes(1, 2));
     show_error(f.ws, "Line %s Not in Range.", "5%s%d%n");
-    EXPECT_EQ(f.take(),
-              row_one(31, "Line 5%s%d%n Not in Range.") + "\a" + status_stream(true, 1, 2));
+    EXPECT_EQ(f.take(), row_one(31, "Line 5%s%d%n Not in Range.") + "\a" + status_bytes(1, 2));
 }
 
 TEST(StatusLine, ColoursOnScreenWhileWaiting) {
@@ -81,10 +80,9 @@ TEST(StatusLine, ColoursOnScreenWhileWaiting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EditorFixture f({"some text"}, {0, 4});
+        Harness f(Start::prepared().message({"some text"}).at({.line = 0, .column = 4}));
         EXPECT_THROW(c.show(f.ws), ScriptEnded);
-        Screen screen;
-        f.render(screen);
+        Screen& screen = f.screen();
         EXPECT_EQ(screen.row(1), c.text);
         EXPECT_EQ(screen.cell(1, 1).foreground, c.colour);
         EXPECT_EQ(screen.row(2), "some text");
@@ -92,15 +90,9 @@ TEST(StatusLine, ColoursOnScreenWhileWaiting) {
 }
 
 TEST(StatusLine, BeforeTheScreenIsClearedTextRunsInLine) {
-    Harness h;
-    h.session.term.settings.remote = 1;
-    h.session.term.settings.port = 1;
-    h.session.term.settings.idle_allowed = 180;
-    h.session.term.settings.time_allowed = 2700;
-    h.session.term.settings.call_start = h.clock.seconds;
-    h.line.type("k");
+    Harness h(Start::settings().keys("k"));
     show_error(h.session.ws, "Early");
-    EXPECT_EQ(h.take_output(), "\x1b[K\x1b[31mEarly\a\x1b[37m\x1b[KInsert : On \x1b[36m");
+    EXPECT_EQ(h.take(), "\x1b[K\x1b[31mEarly\a\x1b[37m\x1b[KInsert : On \x1b[36m");
 }
 
 struct ConfirmCase {
@@ -124,33 +116,32 @@ TEST(Confirm, AnswersAndIgnoredKeys) {
     };
     for (const ConfirmCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EditorFixture f({"abc"}, {0, 1}, Mode::local);
+        Harness f(
+            Start::prepared().mode(Mode::local).message({"abc"}).at({.line = 0, .column = 1}));
         for (int k : c.keys) f.console.keys.push_back(k);
         EXPECT_EQ(confirm(f.ws, "Abort? %s ", "[y/N]"), c.answer);
         EXPECT_EQ(f.console.keys.size(), c.keys_left);
         // Nothing is echoed for the ignored keys, and no bell.
-        EXPECT_EQ(f.take(), row_one(35, "Abort? [y/N] ") + status_stream(true, 2, 2));
+        EXPECT_EQ(f.take(), row_one(35, "Abort? [y/N] ") + status_bytes(2, 2));
         expect_back_at_editing_position(f);
     }
 }
 
 TEST(PromptInput, PromptThenFieldThenStatusLine) {
-    EditorFixture f({"abc"}, {0, 1});
+    Harness f(Start::prepared().message({"abc"}).at({.line = 0, .column = 1}));
     f.line.type("a%sb\r");
     char buffer[11] = "XXXXXXXXXX";
     prompt_input(f.ws, buffer, 10, Echo::plain, "Line to Goto : ");
     EXPECT_STREQ(buffer, "a%sb");
-    EXPECT_EQ(f.take(),
-              row_one(35, "Line to Goto : ") + "\x1b[36m" + "a%sb" + status_stream(true, 2, 2));
+    EXPECT_EQ(f.take(), row_one(35, "Line to Goto : ") + "\x1b[36m" + "a%sb" + status_bytes(2, 2));
     expect_back_at_editing_position(f);
 
     // The field's echo in cyan behind the magenta prompt.
-    EditorFixture g;
+    Harness g(Start::prepared());
     g.line.type("typed");
     char field[21] = {};
     EXPECT_THROW(prompt_input(g.ws, field, 20, Echo::plain, "Password : "), ScriptEnded);
-    Screen screen;
-    g.render(screen);
+    Screen& screen = g.screen();
     EXPECT_EQ(screen.row(1), "Password : typed");
     EXPECT_EQ(screen.cell(1, 1).foreground, 5);
     EXPECT_EQ(screen.cell(12, 1).foreground, 6);
@@ -187,7 +178,7 @@ TEST(ReadField, KeysFromTheCaller) {
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EditorFixture f({"abc"}, {0, 1});
+        Harness f(Start::prepared().message({"abc"}).at({.line = 0, .column = 1}));
         f.line.type(c.keys);
         char buffer[32] = {};
         read_field(f.ws, buffer, c.limit, c.echo);
@@ -198,7 +189,10 @@ TEST(ReadField, KeysFromTheCaller) {
 }
 
 TEST(ReadField, LocalExtendedKeysRingTheBellAndSixMoveTheEditingCursor) {
-    EditorFixture f(numbered_lines(40), {10, 3, 5}, Mode::local);
+    Harness f(Start::prepared()
+                  .mode(Mode::local)
+                  .message(numbered_lines(40))
+                  .at({.line = 10, .column = 3, .top = 5}));
     f.console.type("a");
     f.console.press_extended(0x48);  // Up
     f.console.press_extended(0x53);  // Del
@@ -236,7 +230,7 @@ TEST(PromptInput, ALongFieldShowsItsEndAndBackspaceScrollsBack) {
         {std::string(40, '\b'), 40, false},
         {std::string(39, '\b'), 1, false},
     };
-    EditorFixture f({"first line"}, {0, 3});
+    Harness f(Start::prepared().message({"first line"}).at({.line = 0, .column = 3}));
     size_t step = 0;
     char buffer[81] = {};
     f.waiter.before_wait = [&] {
@@ -245,8 +239,7 @@ TEST(PromptInput, ALongFieldShowsItsEndAndBackspaceScrollsBack) {
             SCOPED_TRACE(step);
             const size_t stored = steps[step - 1].stored;
             EXPECT_EQ(std::string(buffer), typed.substr(0, stored));
-            Screen screen;
-            f.render(screen);
+            Screen& screen = f.screen();
             const std::string row = screen.row(1);
             ASSERT_EQ(row.substr(0, prompt.size()), prompt);
             const std::string shown = row.substr(prompt.size());
@@ -255,7 +248,7 @@ TEST(PromptInput, ALongFieldShowsItsEndAndBackspaceScrollsBack) {
             if (stored <= 56) {
                 EXPECT_EQ(shown, typed.substr(0, stored));
             }
-            EXPECT_EQ(f.out().back() == '\a', steps[step - 1].bell);
+            EXPECT_EQ(f.output().back() == '\a', steps[step - 1].bell);
             EXPECT_GE(shown.size(), std::min<size_t>(stored, 28));
             EXPECT_EQ(typed.substr(0, stored).substr(stored - shown.size()), shown);
             EXPECT_EQ(screen.cursor_column(), static_cast<int>(row.size()) + 1);

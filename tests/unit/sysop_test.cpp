@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/sysop.hpp"
-#include "prepared_editor.hpp"
+#include "harness.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
@@ -56,7 +56,7 @@ TEST(SysopLogin, Answers) {
         {"bytes above 127 exactly", "-P[\xC4x]", {"\xE4x", "\xC4X"}, KEEP_EDITING, 1, 1},
     };
     for (const LoginCase& c : cases) {
-        PreparedEditor ed({""}, c.option);
+        Harness ed(Start::call(c.option));
         std::string keys = CTRL_K_P;
         for (size_t i = 0; i < c.answers.size(); ++i) {
             keys += c.answers[i] + "\r";
@@ -64,20 +64,18 @@ TEST(SysopLogin, Answers) {
             if (!last || c.access == 0) keys += "k";  // dismisses the error
         }
         EXPECT_EQ(ed.press(keys), c.result) << c.name;
-        EXPECT_EQ(ed.h.session.sysop.sysop_access, c.access) << c.name;
-        EXPECT_EQ(count_of(ed.h.line.output, INVALID), c.errors) << c.name;
+        EXPECT_EQ(ed.session.sysop.sysop_access, c.access) << c.name;
+        EXPECT_EQ(count_of(ed.line.output, INVALID), c.errors) << c.name;
     }
 }
 
 TEST(SysopLogin, ThirdErrorIsDismissedAndRowOneRedrawnBeforeExit) {
-    PreparedEditor ed({"text"}, "-P[pw]");
-    ed.place(0, 0, 3);
+    Harness ed(Start::call("-P[pw]").message({"text"}).at({.line = 0, .column = 3}));
     // Two keys for the first two errors, none for the third: still waiting.
     EXPECT_EQ(ed.press(std::string(CTRL_K_P) + "a\rkb\rkc\r"), -1);
-    PreparedEditor full({"text"}, "-P[pw]");
-    full.place(0, 0, 3);
+    Harness full(Start::call("-P[pw]").message({"text"}).at({.line = 0, .column = 3}));
     EXPECT_EQ(full.press(std::string(CTRL_K_P) + "a\rkb\rkc\rk"), 2);
-    const std::string out = full.h.take_output();
+    const std::string out = full.take();
     const std::string tail = "\x1b[31m" + std::string(INVALID) +
                              "\x07\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;4H";
     ASSERT_GE(out.size(), tail.size());
@@ -85,54 +83,51 @@ TEST(SysopLogin, ThirdErrorIsDismissedAndRowOneRedrawnBeforeExit) {
 }
 
 TEST(SysopLogin, AskedAgainAfterAccess) {
-    PreparedEditor ed({""}, "-P[pw]");
+    Harness ed(Start::call("-P[pw]"));
     EXPECT_EQ(ed.press(std::string(CTRL_K_P) + "PW\r"), KEEP_EDITING);
-    EXPECT_EQ(ed.h.session.sysop.sysop_access, 1);
+    EXPECT_EQ(ed.session.sysop.sysop_access, 1);
     // Access stays, but three wrong answers still end the call.
     EXPECT_EQ(ed.press(std::string(CTRL_K_P) + "x\rky\rkz\rk"), 2);
-    EXPECT_EQ(ed.h.session.sysop.sysop_access, 1);
+    EXPECT_EQ(ed.session.sysop.sysop_access, 1);
 
-    PreparedEditor empty({""}, "-P[]");  // an empty password gives access at start
-    EXPECT_EQ(empty.h.session.sysop.sysop_access, 1);
+    Harness empty(Start::call("-P[]"));  // an empty password gives access at start
+    EXPECT_EQ(empty.session.sysop.sysop_access, 1);
     EXPECT_EQ(empty.press(std::string(CTRL_K_P) + "\r"), KEEP_EDITING);
-    EXPECT_EQ(count_of(empty.h.line.output, INVALID), 0);
+    EXPECT_EQ(count_of(empty.line.output, INVALID), 0);
 }
 
 TEST(SysopLogin, WithoutPasswordNothingIsAllowed) {
-    PreparedEditor ed({"text"});
-    ed.place(0, 0, 2);
-    const int opens = ed.h.files.opens;  // start-up has looked for MSGTMP
+    Harness ed(Start::call().message({"text"}).at({.line = 0, .column = 2}));
+    const int opens = ed.files.opens;  // start-up has looked for MSGTMP
     EXPECT_EQ(ed.press(std::string(CTRL_K_P) + "k"), KEEP_EDITING);
-    EXPECT_EQ(ed.h.take_output(),
+    EXPECT_EQ(ed.take(),
               "\x1b[1;1H\x1b[K\x1b[33mNo password apecified, access denied.  Press a key ..."
               "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m\x1b[2;3H");
     // Ctrl-K E, Ctrl-K I, Ctrl-K Tab, Ctrl-K Ctrl-E: nothing at all, no bell.
     EXPECT_EQ(ed.press("\x0b"
                        "E\x0bi\x0b\t\x0b\x05"),
               KEEP_EDITING);
-    EXPECT_EQ(ed.h.take_output(), "");
-    EXPECT_EQ(ed.h.files.opens, opens);
+    EXPECT_EQ(ed.take(), "");
+    EXPECT_EQ(ed.files.opens, opens);
     EXPECT_EQ(ed.texts(), std::vector<std::string>{"text"});
 }
 
 TEST(SysopLogin, PasswordNeverShownOrStored) {
-    PreparedEditor ed({"text"}, "-P[Zebra42]");
-    ed.h.session.term.settings.show_local = 1;  // the local screen sees everything too
-    ed.h.files.files["IN.TXT"] = "one\r\n";
+    Harness ed(Start::call("-P[Zebra42]").message({"text"}));
+    ed.session.term.settings.show_local = 1;  // the local screen sees everything too
+    ed.files.files["IN.TXT"] = "one\r\n";
     // A near miss, a typed variant, the right answer, then an import and an
     // export, so that every file and row-1 text of the session can be checked.
     const int result = ed.press(std::string(CTRL_K_P) + "Zebra4\rkzebra43\rkZEBRA42\r" + CTRL_K_I +
                                 "IN.TXT\rk" + CTRL_K_E + "OUT.TXT\rk");
     EXPECT_EQ(result, KEEP_EDITING);
-    EXPECT_EQ(ed.h.session.sysop.sysop_access, 1);
-    std::vector<std::string> outputs = {ed.h.line.output, ed.h.console.output,
-                                        ed.h.diagnostics.output};
-    for (const auto& [name, bytes] : ed.h.files.files) outputs.push_back(name + bytes);
+    EXPECT_EQ(ed.session.sysop.sysop_access, 1);
+    std::vector<std::string> outputs = {ed.line.output, ed.console.output, ed.diagnostics.output};
+    for (const auto& [name, bytes] : ed.files.files) outputs.push_back(name + bytes);
     for (const std::string& out : outputs) {
         EXPECT_EQ(lower(out).find("zebra"), std::string::npos) << out;
     }
-    EXPECT_NE(ed.h.console.output.find("Please Enter Password : \x1b[36m******"),
-              std::string::npos);
+    EXPECT_NE(ed.console.output.find("Please Enter Password : \x1b[36m******"), std::string::npos);
 }
 
 TEST(SysopLogin, WrongAnswersLookAlike) {
@@ -140,9 +135,9 @@ TEST(SysopLogin, WrongAnswersLookAlike) {
     std::string outputs[2];
     const char* answers[2] = {"Zebra41", "qqqqqqq"};
     for (int i = 0; i < 2; ++i) {
-        PreparedEditor ed({""}, "-P[Zebra42]");
+        Harness ed(Start::call("-P[Zebra42]"));
         EXPECT_EQ(ed.press(std::string(CTRL_K_P) + answers[i] + "\rk"), -1);
-        outputs[i] = ed.h.line.output;
+        outputs[i] = ed.line.output;
     }
     EXPECT_EQ(outputs[0], outputs[1]);
 }
@@ -178,9 +173,11 @@ TEST(ImportFile, LinesBelowTheCurrentLine) {
         {"nothing to import, line 0", "", 0, {}, 0},
     };
     for (const ImportCase& c : cases) {
-        PreparedEditor ed(numbered_lines(20), "-P[]");
-        ed.place(c.start_line, c.start_line > 5 ? 5 : 0, 4);
-        ed.h.files.files["IN.TXT"] = c.file;
+        const int16_t top = c.start_line > 5 ? 5 : 0;
+        Harness ed(Start::call("-P[]")
+                       .message(numbered_lines(20))
+                       .at({.line = c.start_line, .column = 4, .top = top}));
+        ed.files.files["IN.TXT"] = c.file;
         EXPECT_EQ(ed.press(std::string(CTRL_K_I) + "IN.TXT\rk"), KEEP_EDITING) << c.name;
         std::vector<std::string> expected = numbered_lines(20);
         expected.insert(expected.begin() + c.start_line + 1, c.inserted.begin(), c.inserted.end());
@@ -190,7 +187,7 @@ TEST(ImportFile, LinesBelowTheCurrentLine) {
         EXPECT_EQ(ed.ws.editor.current_line, c.current) << c.name;
         EXPECT_EQ(ed.ws.editor.current_column, 4) << c.name;
         EXPECT_EQ(check_message_rules(ed.ws), nullptr) << c.name;
-        EXPECT_NE(ed.h.line.output.find("File, IN.TXT, imported successfully.  Press a key ..."),
+        EXPECT_NE(ed.line.output.find("File, IN.TXT, imported successfully.  Press a key ..."),
                   std::string::npos)
             << c.name;
     }
@@ -209,9 +206,10 @@ TEST(ImportFile, RefusedByAFullMessage) {
         {"374 lines at line 0: the first is refused", 0, "one\r\n", 0, 0},
     };
     for (const Case& c : cases) {
-        PreparedEditor ed(numbered_lines(373 + (c.added == 0 ? 1 : 0)), "-P[]");
-        ed.place(c.start_line, 0);
-        ed.h.files.files["IN.TXT"] = c.file;
+        Harness ed(Start::call("-P[]")
+                       .message(numbered_lines(373 + (c.added == 0 ? 1 : 0)))
+                       .at({.line = c.start_line}));
+        ed.files.files["IN.TXT"] = c.file;
         EXPECT_EQ(ed.press(std::string(CTRL_K_I) + "IN.TXT\rk"), KEEP_EDITING) << c.name;
         EXPECT_EQ(ed.ws.table.line_count, 374) << c.name;
         if (c.added == 1) {
@@ -219,74 +217,74 @@ TEST(ImportFile, RefusedByAFullMessage) {
         }
         EXPECT_EQ(ed.ws.editor.current_line, c.current) << c.name;
         EXPECT_EQ(check_message_rules(ed.ws), nullptr) << c.name;
-        const std::string& out = ed.h.line.output;
+        const std::string& out = ed.line.output;
         EXPECT_NE(out.find("Message too large.  You must save or abort."), std::string::npos);
         EXPECT_EQ(out.find("imported successfully"), std::string::npos) << c.name;
     }
 }
 
 TEST(ImportFile, HugeFileIsReadOnlyAsFarAsTheMessageHasRoom) {
-    PreparedEditor ed({""}, "-P[]");
+    Harness ed(Start::call("-P[]"));
     std::string huge;
     for (int i = 0; i < 5000; ++i) huge += "line\r\n";
-    ed.h.files.files["BIG.TXT"] = huge;
+    ed.files.files["BIG.TXT"] = huge;
     // The stream fails after the bytes 400 lines take, so a reader that went
     // on past the line limit would report a read error.
-    ed.h.files.faults["BIG.TXT"].fail_read_after = 400 * 5;
+    ed.files.faults["BIG.TXT"].fail_read_after = 400 * 5;
     EXPECT_EQ(ed.press(std::string(CTRL_K_I) + "BIG.TXT\rk"), KEEP_EDITING);
     EXPECT_EQ(ed.ws.table.line_count, 374);
-    EXPECT_EQ(ed.h.line.output.find("Error reading disk file"), std::string::npos);
+    EXPECT_EQ(ed.line.output.find("Error reading disk file"), std::string::npos);
 }
 
 TEST(ImportFile, FailuresAndEmptyName) {
     // Enter alone: nothing opened, nothing shown but the prompt.
-    PreparedEditor empty({"a"}, "-P[]");
-    const int opens = empty.h.files.opens;
+    Harness empty(Start::call("-P[]").message({"a"}));
+    const int opens = empty.files.opens;
     EXPECT_EQ(empty.press(std::string(CTRL_K_I) + "\r"), KEEP_EDITING);
-    EXPECT_EQ(empty.h.files.opens, opens);
+    EXPECT_EQ(empty.files.opens, opens);
     EXPECT_EQ(empty.texts(), std::vector<std::string>{"a"});
 
     // A missing file; the "%" in its name shows as typed.
-    PreparedEditor missing({"a"}, "-P[]");
+    Harness missing(Start::call("-P[]").message({"a"}));
     EXPECT_EQ(missing.press(std::string(CTRL_K_I) + "50%s.TXT\r"), -1);
     Screen screen;
-    screen.feed(missing.h.line.output);
+    screen.feed(missing.line.output);
     EXPECT_EQ(screen.row(1), "Unable to open file, 50%s.TXT.  Press any key ...");
     EXPECT_EQ(missing.texts(), std::vector<std::string>{"a"});
 
     // A read failure: the lines read before it stay, and the error says so.
-    PreparedEditor broken({"a"}, "-P[]");
-    broken.h.files.files["IN.TXT"] = "abc\r\ndef\r\nghi\r\n";
-    broken.h.files.faults["IN.TXT"].fail_read_after = 6;
+    Harness broken(Start::call("-P[]").message({"a"}));
+    broken.files.files["IN.TXT"] = "abc\r\ndef\r\nghi\r\n";
+    broken.files.faults["IN.TXT"].fail_read_after = 6;
     EXPECT_EQ(broken.press(std::string(CTRL_K_I) + "IN.TXT\rk"), KEEP_EDITING);
     EXPECT_EQ(broken.texts(), (std::vector<std::string>{"a", "abc", "de"}));
-    EXPECT_NE(broken.h.line.output.find(
+    EXPECT_NE(broken.line.output.find(
                   "\x1b[31mError reading disk file, IN.TXT, Truncating.  Press a key ...\x07"),
               std::string::npos);
-    EXPECT_EQ(broken.h.line.output.find("imported successfully"), std::string::npos);
+    EXPECT_EQ(broken.line.output.find("imported successfully"), std::string::npos);
     EXPECT_EQ(broken.ws.editor.current_line, 1);
 }
 
 TEST(ImportFile, LongNameIsCutOnRowOne) {
-    PreparedEditor ed({"a"}, "-P[]");
+    Harness ed(Start::call("-P[]").message({"a"}));
     const std::string name = std::string(60, 'n') + "%d.TX";  // 65 characters
     EXPECT_EQ(ed.press(std::string(CTRL_K_I) + name + "\r"), -1);
     Screen screen;
-    screen.feed(ed.h.line.output);
+    screen.feed(ed.line.output);
     const std::string message = "Unable to open file, " + name + ".  Press any key ...";
     EXPECT_EQ(screen.row(1), message.substr(0, 79));
 }
 
 TEST(ImportFile, ControlBytesShowAsStandInsAndStayInTheMessage) {
-    PreparedEditor ed({"top"}, "-P[]");
-    ed.h.files.files["IN.TXT"] = "a\x1b[2Jb\x07\r\n";
+    Harness ed(Start::call("-P[]").message({"top"}));
+    ed.files.files["IN.TXT"] = "a\x1b[2Jb\x07\r\n";
     EXPECT_EQ(ed.press(std::string(CTRL_K_I) + "IN.TXT\rk"), KEEP_EDITING);
     EXPECT_STREQ(ed.ws.line(1).text, "a\x1b[2Jb\x07");
-    const std::string out = ed.h.take_output();
+    const std::string out = ed.take();
     EXPECT_NE(out.find("a\xFE[2Jb\xFE"), std::string::npos);
     EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
     Screen screen;
-    screen.feed(ed.h.line.output);
+    screen.feed(ed.line.output);
     EXPECT_EQ(screen.row(3), "a\xFE[2Jb\xFE");  // the columns stay right
 }
 
@@ -303,22 +301,22 @@ TEST(CutAtNewline, EndsAtTheFirstLineFeed) {
 }
 
 TEST(ExportFile, PlainLinesWithCrLf) {
-    PreparedEditor ed({"first, wrapped", "second ", ""}, "-P[]");
+    Harness ed(Start::call("-P[]").message({"first, wrapped", "second ", ""}));
     ed.ws.line(0).soft_break = 1;
-    ed.h.files.files["OUT.TXT"] = "old contents that must go";
+    ed.files.files["OUT.TXT"] = "old contents that must go";
     EXPECT_EQ(ed.press(std::string(CTRL_K_E) + "OUT.TXT\r"), -1);  // at the notice
-    EXPECT_EQ(ed.h.files.files["OUT.TXT"], "first, wrapped\r\nsecond \r\n\r\n");
+    EXPECT_EQ(ed.files.files["OUT.TXT"], "first, wrapped\r\nsecond \r\n\r\n");
     Screen screen;
-    screen.feed(ed.h.line.output);
+    screen.feed(ed.line.output);
     EXPECT_EQ(screen.row(1), "File, OUT.TXT, Exported successfully.  Press a key ...");
     EXPECT_EQ(screen.cell(1, 1).foreground, 3);  // yellow
 }
 
 TEST(ExportFile, LongestLinesAndEveryByteUnchanged) {
     const std::string l79 = std::string(78, 'z') + "\xFF";
-    PreparedEditor ed({l79, "\x1b[2J\x01"}, "-P[]");
+    Harness ed(Start::call("-P[]").message({l79, "\x1b[2J\x01"}));
     EXPECT_EQ(ed.press(std::string(CTRL_K_E) + "OUT.TXT\rk"), KEEP_EDITING);
-    EXPECT_EQ(ed.h.files.files["OUT.TXT"], l79 + "\r\n\x1b[2J\x01\r\n");
+    EXPECT_EQ(ed.files.files["OUT.TXT"], l79 + "\r\n\x1b[2J\x01\r\n");
 }
 
 struct ExportFailure {
@@ -339,11 +337,11 @@ TEST(ExportFile, FailuresLeaveNoFile) {
         {"close", {.fail_close = true}, "Error righting file, OUT.TXT.  Press a key ..."},
     };
     for (const ExportFailure& c : cases) {
-        PreparedEditor ed({"abc", "de"}, "-P[]");
-        ed.h.files.faults["OUT.TXT"] = c.faults;
+        Harness ed(Start::call("-P[]").message({"abc", "de"}));
+        ed.files.faults["OUT.TXT"] = c.faults;
         EXPECT_EQ(ed.press(std::string(CTRL_K_E) + "OUT.TXT\rk"), KEEP_EDITING) << c.name;
-        EXPECT_EQ(ed.h.files.files.count("OUT.TXT"), 0u) << c.name;
-        const std::string& out = ed.h.line.output;
+        EXPECT_EQ(ed.files.files.count("OUT.TXT"), 0u) << c.name;
+        const std::string& out = ed.line.output;
         EXPECT_NE(out.find("\x1b[31m" + std::string(c.error) + "\x07"), std::string::npos)
             << c.name;
         EXPECT_EQ(out.find("Exported successfully"), std::string::npos) << c.name;
@@ -352,11 +350,11 @@ TEST(ExportFile, FailuresLeaveNoFile) {
 }
 
 TEST(ExportFile, EmptyNameDoesNothing) {
-    PreparedEditor ed({"abc"}, "-P[]");
-    const int opens = ed.h.files.opens;
+    Harness ed(Start::call("-P[]").message({"abc"}));
+    const int opens = ed.files.opens;
     EXPECT_EQ(ed.press(std::string(CTRL_K_E) + "\r"), KEEP_EDITING);
-    EXPECT_EQ(ed.h.files.opens, opens);
-    EXPECT_TRUE(ed.h.files.files.empty());
+    EXPECT_EQ(ed.files.opens, opens);
+    EXPECT_TRUE(ed.files.files.empty());
 }
 
 }  // namespace
