@@ -129,6 +129,7 @@ void start_up(Session& s, int argc, const char* const* argv) {
     while (append_line(s.ws, "") == 0) {
     }
     show_status_line(s.ws);
+    s.screen.drawn(t.rows());
     t.set_screen_owner(&s.screen);
     t.set_limit_warning(&s.limit_notice);
     s.drafts.offer();

@@ -65,13 +65,18 @@ void redraw_line_tail(Workspace& ws, int16_t c) {
 }
 
 void EditorScreen::repaint() {
-    // After a change of the screen's height the window keeps the cursor line.
+    // After a change of the screen's height the window keeps the cursor
+    // line, and a taller one shows as many lines as the message has.
     EditorState& e = ws_.editor;
+    const int16_t span = ws_.window_span();
+    const int16_t fullest = static_cast<int16_t>(ws_.line_count() - 1 - span);
+    if (ws_.term.rows() > shown_rows_ && e.window_top > fullest)
+        e.window_top = fullest > 0 ? fullest : int16_t{0};
+    shown_rows_ = ws_.term.rows();
+    if (e.current_line > e.window_top + span)
+        e.window_top = static_cast<int16_t>(e.current_line - span);
+    if (e.current_line < e.window_top) e.window_top = e.current_line;
     apply_window_rule(ws_);
-    if (e.current_line > e.window_bottom) {
-        e.window_top = static_cast<int16_t>(e.current_line - ws_.window_span());
-        apply_window_rule(ws_);
-    }
     ws_.term.clear_for_repaint();
     ws_.term.set_attribute(COLOUR_CYAN);
     redraw_window(ws_);

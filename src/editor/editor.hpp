@@ -28,9 +28,12 @@ class EditorScreen : public ScreenOwner {
   public:
     explicit EditorScreen(Workspace& ws) : ws_(ws) {}
     void repaint() override;
+    // The screen is drawn for this height now (start-up drew it).
+    void drawn(int16_t rows) { shown_rows_ = rows; }
 
   private:
     Workspace& ws_;
+    int16_t shown_rows_ = SCREEN_ROWS;  // the height of the last drawing
 };
 
 // Cursor commands.

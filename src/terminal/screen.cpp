@@ -14,11 +14,13 @@ namespace vorlan {
 
 namespace {
 
-// One or two decimal digits: the tens digit only when it is not 0.
+// One or two decimal digits: the tens digit only when it is not 0. A row of
+// a screen taller than 99 rows has its hundreds digit as well.
 char* format_number(char* out, int n) {
     const int tens = (n / 10) % 10;
     const int units = n % 10;
-    if (tens != 0) *out++ = static_cast<char>('0' + (tens < 0 ? -tens : tens));
+    if (n >= 100) *out++ = static_cast<char>('0' + (n / 100) % 10);
+    if (tens != 0 || n >= 100) *out++ = static_cast<char>('0' + (tens < 0 ? -tens : tens));
     *out++ = static_cast<char>('0' + (units < 0 ? -units : units));
     return out;
 }

@@ -111,6 +111,10 @@ class Terminal {
 
     // The caller's screen height: rows 1 to rows() are drawn.
     int16_t rows() const { return rows_; }
+    // Takes the height the setting, the line or the console tell now; when
+    // it changed, the screen's owner draws the screen again. Every key wait
+    // does this first.
+    void follow_screen_size();
 
     // Timed key input.
     KeyCode get_key();
@@ -170,8 +174,6 @@ class Terminal {
     void check_local_abort();
     // The height as the setting, the line or the console tell it now.
     int16_t told_rows();
-    // Takes a new height; the screen's owner draws the screen again for it.
-    void follow_screen_size();
     void send_sequence(const char* format, int a, int b = -1);
 
     seam::Backends& backends_;

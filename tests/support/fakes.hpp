@@ -68,11 +68,17 @@ class FakeLine : public seam::Line {
         return true;
     }
     bool carrier() override { return has_carrier; }
+    int caller_rows() override { return rows; }
+    void screen_rows(int r) override { drawn_rows = r; }
+    bool key_pairs() const override { return pairs; }
 
     void type(const std::string& bytes) {
         for (char c : bytes) input.push_back(static_cast<unsigned char>(c));
     }
 
+    int rows = 0;        // the caller's height as the line tells it; 0 not known
+    int drawn_rows = 0;  // what the program last said it draws for
+    bool pairs = false;  // a key option sends NUL and a scan code for some keys
     bool usable = true;
     bool has_carrier = true;
     unsigned opened_port = 0;
@@ -113,6 +119,11 @@ class FakeConsole : public seam::Console {
     // An extended key: AL 0, AH the scan code.
     void press_extended(uint8_t scan_code) { keys.push_back(scan_code << 8); }
 
+    int terminal_rows() override { return rows; }
+    void screen_rows(int r) override { drawn_rows = r; }
+
+    int rows = 0;        // the terminal's height; 0 not known
+    int drawn_rows = 0;  // what the program last said it draws for
     bool started = false;
     bool remote = false;
     bool lost = false;  // the next key wait finds the screen lost
@@ -197,7 +208,38 @@ class FakeDiagnostics : public seam::Diagnostics {
 
 class FakeExit : public seam::Exit {
   public:
-    [[noreturn]] void end(int code) override { throw ProcessEnded{code}; }
+    [[noreturn]] void end(int code) override {
+        seam::EndingHook* told = hook;
+        hook = nullptr;
+        kept_exchange_file = told != nullptr && told->before_end(code);
+        throw ProcessEnded{code};
+    }
+    void set_hook(seam::EndingHook* h) override { hook = h; }
+
+    seam::EndingHook* hook = nullptr;
+    bool kept_exchange_file = false;  // the hook wrote the exchange file at the end
+};
+
+// Drafts in memory, by caller.
+class FakeDrafts : public seam::DraftStore {
+  public:
+    Found read(const std::string& caller, std::string& bytes) override {
+        const auto it = drafts.find(caller);
+        if (it == drafts.end()) return Found::none;
+        if (it->second.size() > MAX_BYTES) {
+            drafts.erase(it);
+            return Found::refused;
+        }
+        bytes = it->second;
+        return Found::draft;
+    }
+    bool write(const std::string& caller, const std::string& bytes) override {
+        drafts[caller] = bytes;
+        return true;
+    }
+    void remove(const std::string& caller) override { drafts.erase(caller); }
+
+    std::map<std::string, std::string> drafts;
 };
 
 }  // namespace vorlan::test

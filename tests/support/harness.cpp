@@ -96,15 +96,30 @@ Start& Start::terminal(Screen::Clears clears) {
     return *this;
 }
 
+Start& Start::rows(int height) {
+    rows_ = height;
+    return *this;
+}
+
+Start& Start::with(seam::Settings settings) {
+    settings_ = std::move(settings);
+    return *this;
+}
+
 Harness::Harness(const Start& how)
     : waiter(clock, line, console),
-      backends{line, console, clock, waiter, file_system_of(how, files), exit, diagnostics},
+      settings(how.settings_),
+      backends{line, console,     clock,    waiter, file_system_of(how, files),
+               exit, diagnostics, settings, drafts},
       session(backends),
       term(session.term),
       ws(session.ws),
       quotes(session.quotes),
       mode_(how.mode_),
-      clears_(how.clears_) {
+      clears_(how.clears_),
+      screen_rows_(how.rows_ > 0 ? how.rows_ : 25) {
+    line.rows = how.mode_ == Mode::remote ? how.rows_ : 0;
+    console.rows = how.mode_ == Mode::local ? how.rows_ : 0;
     for (const auto& [name, file] : how.files_) {
         files.files[name] = file.bytes;
         files.faults[name] = file.faults;
@@ -158,11 +173,13 @@ void Harness::write_settings(const Start& how) {
 // What start-up draws once its key has come: the screen cleared, the
 // message's first line, row 1; the screen is the editor's from then on.
 void Harness::draw_start_screen() {
+    term.follow_screen_size();
     term.clear_screen();
     term.erase_all_rows();
     term.goto_xy(1, 2);
     append_line(ws, "");
     show_status_line(ws);
+    session.screen.drawn(term.rows());
     term.set_screen_owner(&session.screen);
 }
 
@@ -219,7 +236,7 @@ std::string Harness::take() {
 }
 
 Screen& Harness::screen() {
-    screen_.emplace(clears_);
+    screen_.emplace(clears_, screen_rows_);
     screen_->feed(output());
     return *screen_;
 }

@@ -77,6 +77,11 @@ class Start {
     Start& show_local(bool on = true);
     // How the terminal of screen() clears.
     Start& terminal(Screen::Clears clears);
+    // The caller's screen height as the line (remote) or the console
+    // (local) tells it, and the height of screen().
+    Start& rows(int height);
+    // What the sysop or the host's wrapper set (VORLAN_... settings).
+    Start& with(seam::Settings settings);
 
   private:
     friend class Harness;
@@ -99,6 +104,8 @@ class Start {
     int32_t idle_allowed_ = 180;
     bool show_local_ = false;
     Screen::Clears clears_ = Screen::Clears::bbs;
+    int rows_ = 0;
+    seam::Settings settings_;
 };
 
 // A whole run cut at its key waits.
@@ -183,6 +190,8 @@ class Harness {
     FakeFiles files;
     FakeExit exit;
     FakeDiagnostics diagnostics;
+    seam::Settings settings;
+    FakeDrafts drafts;
     seam::Backends backends;
     Session session;
     Terminal& term;
@@ -229,6 +238,7 @@ class Harness {
 
     Mode mode_;
     Screen::Clears clears_;
+    int screen_rows_;
     size_t mark_ = 0;
     std::optional<Screen> screen_;
 };

@@ -4,7 +4,8 @@
 
 namespace vorlan::test {
 
-Screen::Screen(Clears clears) : clears_(clears), vt_(vterm_new(25, 80)), screen_(nullptr) {
+Screen::Screen(Clears clears, int rows)
+    : clears_(clears), rows_(rows), vt_(vterm_new(rows, 80)), screen_(nullptr) {
     // libvterm's 8-bit mode keeps only 7 bits of a byte from A0h and takes
     // 80h to 9Fh as C1 controls, so feed() hands it UTF-8 instead: A0h to
     // FFh as the code point of the same value, 80h to 9Fh as private-use
@@ -108,7 +109,7 @@ int Screen::cursor_column() const {
 
 std::string Screen::dump() const {
     std::string out;
-    for (int r = 1; r <= 25; ++r) out += row(r) + "\n";
+    for (int r = 1; r <= rows_; ++r) out += row(r) + "\n";
     return out;
 }
 

@@ -25,13 +25,14 @@ class Screen {
     // feed and ESC [ 2 J clear and home), or like a VT100 (a form feed is a
     // line feed, ESC [ 2 J leaves the cursor where it is).
     enum class Clears { bbs, vt };
-    explicit Screen(Clears clears = Clears::bbs);
+    explicit Screen(Clears clears = Clears::bbs, int rows = 25);
     ~Screen();
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
     void feed(const std::string& bytes);
-    // Row 1 to 25, trailing blanks removed.
+    int rows() const { return rows_; }
+    // Row 1 to rows(), trailing blanks removed.
     std::string row(int row) const;
     Cell cell(int column, int row) const;  // both from 1
     int cursor_row() const;                // from 1
@@ -41,6 +42,7 @@ class Screen {
 
   private:
     Clears clears_;
+    int rows_;
     std::string sequence_;  // an escape sequence not yet complete
     VTerm* vt_;
     VTermScreen* screen_;

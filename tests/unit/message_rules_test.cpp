@@ -140,6 +140,7 @@ struct KeyRun {
     std::vector<std::string> message;
     int32_t allocations = -1;  // line records that may still be allocated
     Mode mode = Mode::remote;
+    int rows = 0;  // the caller's screen height the line tells; 0 none (25)
 };
 
 void PrintTo(const KeyRun& run, std::ostream* os) {
@@ -148,7 +149,11 @@ void PrintTo(const KeyRun& run, std::ostream* os) {
 
 void run_sequence(const KeyRun& run) {
     SCOPED_TRACE(run.name);
-    Harness f(Start::prepared().mode(run.mode).message(run.message).at({.line = 0, .column = 0}));
+    Harness f(Start::prepared()
+                  .mode(run.mode)
+                  .rows(run.rows)
+                  .message(run.message)
+                  .at({.line = 0, .column = 0}));
     f.ws.table.allocations_left = run.allocations;
     RandomKeys keys(run.seed);
     for (int i = 0; i < run.keys; ++i) {
@@ -189,7 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyRun{"another_seed", 3, 2000, starting_message()},
                       KeyRun{"near_the_line_limit", 4, 1500, numbered_lines(MAX_LINES - 3)},
                       KeyRun{"memory_running_out", 5, 1500, starting_message(), 40},
-                      KeyRun{"local_keyboard", 6, 2500, starting_message(), -1, Mode::local}),
+                      KeyRun{"local_keyboard", 6, 2500, starting_message(), -1, Mode::local},
+                      KeyRun{"at_24_rows", 7, 2500, starting_message(), -1, Mode::remote, 24},
+                      KeyRun{"at_50_rows", 8, 2000, starting_message(), -1, Mode::remote, 50},
+                      KeyRun{"local_at_30_rows", 9, 1500, starting_message(), -1, Mode::local, 30}),
     [](const ::testing::TestParamInfo<KeyRun>& run) { return std::string(run.param.name); });
 
 }  // namespace
