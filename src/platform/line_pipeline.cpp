@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace vorlan::platform {
 
 namespace {
 
-constexpr const char* SLOT_NAMES[] = {"lean", "utf8", "telnet", "vt"};
+constexpr const char* SLOT_NAMES[] = {"lean", "utf8", "telnet", "vt", "crlf"};
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -86,11 +87,12 @@ bool LinePipeline::empty() const {
 namespace {
 
 // Where a stage's own output (start bytes, flushed bytes, answers) enters
-// the outgoing chain: after the stage itself. vt stands nearest the editor,
-// so what it sends passes every outgoing stage.
-constexpr int OUT_AFTER[] = {1, 2, 3, 0};         // lean, utf8, telnet, vt
-constexpr int IN_ORDER[] = {2, 1, 3};             // telnet, utf8, vt
-constexpr int OWN_OUTPUT_ORDER[] = {3, 0, 1, 2};  // vt, lean, utf8, telnet
+// the outgoing chain: after the stage itself. vt and crlf act on input
+// only, so what they would send passes every outgoing stage.
+constexpr int OUT_AFTER[] = {1, 2, 3, 0, 0};         // lean, utf8, telnet, vt, crlf
+constexpr int IN_ORDER[] = {2, 4, 1, 3};             // telnet, crlf, utf8, vt
+constexpr int OWN_OUTPUT_ORDER[] = {3, 4, 0, 1, 2};  // vt, crlf, lean, utf8, telnet
+constexpr int IN_STAGES = static_cast<int>(std::size(IN_ORDER));
 
 }  // namespace
 
@@ -111,7 +113,7 @@ void LinePipeline::incoming(int after, std::string_view bytes, std::string& keys
     std::string current(bytes);
     std::string next;
     std::string answer;
-    for (int i = after; i < 3; ++i) {
+    for (int i = after; i < IN_STAGES; ++i) {
         const int slot = IN_ORDER[i];
         if (stages_[slot] == nullptr) continue;
         next.clear();
@@ -160,7 +162,7 @@ bool LinePipeline::holding() const {
 
 void LinePipeline::release(std::string& keys, std::string& to_line) {
     std::string released;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < IN_STAGES; ++i) {
         const int slot = IN_ORDER[i];
         if (stages_[slot] == nullptr || !stages_[slot]->holding()) continue;
         released.clear();

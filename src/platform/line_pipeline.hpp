@@ -3,7 +3,7 @@
 // The value is a place, then options after commas: "stdio", "fd:3",
 // "/dev/ttyS0", "fd:3,telnet,utf8". Stages run in a fixed order whatever the
 // order of the options: toward the caller lean, utf8, telnet; from the
-// caller telnet, utf8, vt. With no option the bytes pass unchanged.
+// caller telnet, crlf, utf8, vt. With no option the bytes pass unchanged.
 #pragma once
 
 #include <functional>
@@ -47,10 +47,10 @@ class LinePipeline {
 
   private:
     // Slots in a fixed order; the outgoing chain is lean, utf8, telnet.
-    enum Slot { LEAN, UTF8, TELNET, VT, SLOTS };
+    enum Slot { LEAN, UTF8, TELNET, VT, CRLF, SLOTS };
     // Through the outgoing stages from slot `from` on (LEAN: all of them).
     void outgoing(int from, std::string_view bytes, std::string& to_line);
-    // Through the incoming stages after position `after` of telnet, utf8, vt.
+    // Through the incoming stages from position `after` of telnet, crlf, utf8, vt.
     void incoming(int after, std::string_view bytes, std::string& keys, std::string& to_line);
 
     std::unique_ptr<LineFilter> stages_[SLOTS];

@@ -11,7 +11,7 @@ namespace vorlan::platform {
 namespace {
 
 TEST(LineFilters, OptionsNameTheirStages) {
-    for (const char* name : {"telnet", "utf8", "vt"})
+    for (const char* name : {"telnet", "utf8", "vt", "crlf"})
         EXPECT_NE(make_line_filter(name), nullptr) << name;
     for (const char* name : {"", "TELNET", "ansi", "utf-8"})
         EXPECT_EQ(make_line_filter(name), nullptr) << name;
@@ -38,6 +38,21 @@ TEST(LineFilters, AllThreeChainedTelnetFirstInVtLast) {
     to_line.clear();
     pipeline.send("\xFB\xFF\r", to_line);
     EXPECT_EQ(to_line, std::string("\xE2\x88\x9A\xC2\xA0\r\0", 7));
+}
+
+// A relaying host's caller: Enter as CR LF, the two bytes a read apart,
+// around PgDn and Backspace as DEL; toward the caller nothing changes.
+TEST(LineFilters, CrLfWithVtForARelayedCaller) {
+    LinePipeline pipeline;
+    ASSERT_TRUE(pipeline.build({"crlf", "vt"}, make_line_filter));
+    std::string keys, to_line;
+    pipeline.start(to_line);
+    for (const char* read : {"Hi\r", "\n\x1b[6~", "\x7f\r", "\n"})
+        pipeline.receive(read, keys, to_line);
+    EXPECT_EQ(keys, "Hi\r\x03\x08\r");
+    EXPECT_FALSE(pipeline.holding());
+    pipeline.send("\r\n\xff", to_line);
+    EXPECT_EQ(to_line, "\r\n\xff");
 }
 
 TEST(LineFilters, TelnetAloneDoublesFf) {

@@ -114,23 +114,23 @@ TEST(LinePipeline, WithoutOptionsBytesPassUnchanged) {
 }
 
 TEST(LinePipeline, OutgoingOrderIsLeanUtf8TelnetWhateverTheOptionOrder) {
-    Pipeline p({"telnet", "vt", "utf8", "lean"});
+    Pipeline p({"telnet", "vt", "crlf", "utf8", "lean"});
     ASSERT_TRUE(p.built);
     std::string out;
     p.pipeline.send("x", out);
     EXPECT_EQ(out, "[telnet>[utf8>[lean>x]]]");
-    EXPECT_EQ(p.log,
-              (std::vector<std::string>{"lean send", "utf8 send", "telnet send"}));  // vt never
+    EXPECT_EQ(p.log, (std::vector<std::string>{"lean send", "utf8 send",
+                                               "telnet send"}));  // vt and crlf never
 }
 
-TEST(LinePipeline, IncomingOrderIsTelnetUtf8VtAndAnswersEnterAfterTheirStage) {
-    Pipeline p({"vt", "utf8", "telnet", "lean"});
+TEST(LinePipeline, IncomingOrderIsTelnetCrlfUtf8VtAndAnswersEnterAfterTheirStage) {
+    Pipeline p({"vt", "utf8", "crlf", "telnet", "lean"});
     std::string keys, out;
     p.pipeline.receive("k", keys, out);
-    EXPECT_EQ(keys, "(vt<(utf8<(telnet<k)))");
+    EXPECT_EQ(keys, "(vt<(utf8<(crlf<(telnet<k))))");
     // telnet's answer goes straight to the line, utf8's through telnet,
-    // vt's through every outgoing stage.
-    EXPECT_EQ(out, "!telnet[telnet>!utf8][telnet>[utf8>[lean>!vt]]]");
+    // crlf's and vt's through every outgoing stage.
+    EXPECT_EQ(out, "!telnet[telnet>[utf8>[lean>!crlf]]][telnet>!utf8][telnet>[utf8>[lean>!vt]]]");
 }
 
 TEST(LinePipeline, StartAndFlushOutputEntersAfterItsStage) {
