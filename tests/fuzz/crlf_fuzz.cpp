@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/crlf_filter.hpp"
+#include "stage_reads.hpp"
 
 using vorlan::platform::CrLfFilter;
 
@@ -23,16 +24,9 @@ namespace {
 }
 
 std::string receive_all(const std::string& wire, const std::vector<size_t>& cuts) {
-    CrLfFilter filter;
-    std::string keys, answer;
-    size_t from = 0;
-    for (const size_t cut : cuts) {
-        filter.receive(std::string_view(wire).substr(from, cut - from), keys, answer);
-        from = cut;
-    }
-    filter.receive(std::string_view(wire).substr(from), keys, answer);
-    if (filter.holding()) fail("crlf holds input");
-    if (!answer.empty()) fail("crlf answered the caller");
+    const char* fault = nullptr;
+    std::string keys = vorlan::fuzz::receive_in_reads<CrLfFilter>(wire, cuts, &fault);
+    if (fault != nullptr) fail(fault);
     return keys;
 }
 
@@ -74,10 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (receive_all(wire, cuts) != expected) fail("keys differ from what was typed");
 
     const std::string raw(reinterpret_cast<const char*>(data), size);
-    std::vector<size_t> every_byte;
-    for (size_t i = 1; i < raw.size(); ++i) every_byte.push_back(i);
     const std::string keys = receive_all(raw, {});
-    if (keys != receive_all(raw, every_byte)) fail("raw input depends on how it is cut");
+    if (keys != receive_all(raw, vorlan::fuzz::every_byte(raw.size())))
+        fail("raw input depends on how it is cut");
     // Only the byte right behind a CR of the line goes, and only a LF or NUL:
     // a second LF is a key again.
     std::string tails_dropped;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/vt_filter.hpp"
+#include "stage_reads.hpp"
 
 using vorlan::platform::VtFilter;
 
@@ -53,17 +54,9 @@ std::string parameters(FuzzedDataProvider& in) {
 }
 
 std::string receive_all(const std::string& wire, const std::vector<size_t>& cuts) {
-    VtFilter filter;
-    std::string keys, answer;
-    size_t from = 0;
-    for (const size_t cut : cuts) {
-        filter.receive(std::string_view(wire).substr(from, cut - from), keys, answer);
-        from = cut;
-    }
-    filter.receive(std::string_view(wire).substr(from), keys, answer);
-    if (filter.holding()) filter.release(keys);
-    if (filter.holding()) fail("still holding after release");
-    if (!answer.empty()) fail("vt answered the caller");
+    const char* fault = nullptr;
+    std::string keys = vorlan::fuzz::receive_in_reads<VtFilter>(wire, cuts, &fault);
+    if (fault != nullptr) fail(fault);
     return keys;
 }
 
@@ -120,10 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (receive_all(wire, cuts) != expected) fail("keys differ from what was typed");
 
     const std::string raw(reinterpret_cast<const char*>(data), size);
-    std::vector<size_t> every_byte;
-    for (size_t i = 1; i < raw.size(); ++i) every_byte.push_back(i);
     const std::string keys = receive_all(raw, {});
-    if (keys != receive_all(raw, every_byte)) fail("raw input depends on how it is cut");
+    if (keys != receive_all(raw, vorlan::fuzz::every_byte(raw.size())))
+        fail("raw input depends on how it is cut");
     if (keys.find('\x7f') != std::string::npos) fail("a DEL reached the editor");
     VtFilter out;
     std::string sent;

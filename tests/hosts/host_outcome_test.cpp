@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -44,83 +44,36 @@ const char* name_of(Outcome o) {
 }
 
 // One way a host starts its editor: the wrapper with the arguments the host
-// passes (with <socket> for the caller's socket), where, and the line.
+// passes (<exchange> the exchange file's path, <dir> its directory's, 5 the
+// caller's telnet socket), the host's exchange file, where the host runs
+// the editor, on which line the caller is, and what the sysop sets.
+enum class Where { node_dir, bbs_dir };
+enum class Line { pty, socket };
 struct Shape {
     const char* name;
     Rule rule;
-    const char* wrapper;
-    const char* node_dir;  // made under the scratch directory
-    const char* exchange;  // the host's exchange file, in node_dir
-    bool in_node_dir;      // the host starts the editor there (else in the scratch directory)
-    bool socket_line;      // the caller is on the socket, not on the pty
-    std::vector<std::string> args;
-    std::vector<std::string> env;  // NAME=VALUE the sysop sets
+    const char* command;
+    const char* exchange;
+    Where where;
+    Line line;
+    const char* setting;  // NAME=VALUE, or ""
 };
 
 const Shape SHAPES[] = {
-    {"synchronet_f_T_R",
-     Rule::synchronet,
-     "vorlan-synchronet",
-     "node1",
-     "MSGTMP",
-     true,
-     false,
-     {"<exchange>", "600", "24"},
-     {}},
-    {"wwiv_socket_1_T_H_3",
-     Rule::wwiv,
-     "vorlan-wwiv",
-     "temp",
-     "msgtmp",
-     true,
-     true,
-     {"<exchange>", "10", "5", "25"},
-     {}},
-    {"wwiv_stdio_1_T_stdio_3",
-     Rule::wwiv,
-     "vorlan-wwiv",
-     "temp",
-     "msgtmp",
-     true,
-     false,
-     {"<exchange>", "10", "stdio", "25"},
-     {}},
-    {"mystic_P_T",
-     Rule::unknown,
-     "vorlan-mystic",
-     "temp1",
-     "msgtmp",
-     false,
-     false,
-     {"<node_dir>", "10"},
-     {}},
-    {"magicka_stdio_telnet",
-     Rule::magicka,
-     "vorlan-magicka",
-     "node2",
-     "MSGTMP",
-     false,
-     false,
-     {"2", "5"},
-     {}},
-    {"magicka_stdio_ssh",
-     Rule::magicka,
-     "vorlan-magicka",
-     "node2",
-     "MSGTMP",
-     false,
-     false,
-     {"2", "1"},
-     {}},
-    {"magicka_socket",
-     Rule::magicka,
-     "vorlan-magicka",
-     "node2",
-     "MSGTMP",
-     false,
-     true,
-     {"2", "5"},
-     {"VORLAN_MAGICKA_MODE=socket"}},
+    {"synchronet_f_T_R", Rule::synchronet, "vorlan-synchronet <exchange> 600 24", "node1/MSGTMP",
+     Where::node_dir, Line::pty, ""},
+    {"wwiv_socket_1_T_H_3", Rule::wwiv, "vorlan-wwiv <exchange> 10 5 25", "temp/msgtmp",
+     Where::node_dir, Line::socket, ""},
+    {"wwiv_stdio_1_T_stdio_3", Rule::wwiv, "vorlan-wwiv <exchange> 10 stdio 25", "temp/msgtmp",
+     Where::node_dir, Line::pty, ""},
+    {"mystic_P_T", Rule::unknown, "vorlan-mystic <dir> 10", "temp1/msgtmp", Where::bbs_dir,
+     Line::pty, ""},
+    {"magicka_stdio_telnet", Rule::magicka, "vorlan-magicka 2 5", "node2/MSGTMP", Where::bbs_dir,
+     Line::pty, ""},
+    {"magicka_stdio_ssh", Rule::magicka, "vorlan-magicka 2 1", "node2/MSGTMP", Where::bbs_dir,
+     Line::pty, ""},
+    {"magicka_socket", Rule::magicka, "vorlan-magicka 2 5", "node2/MSGTMP", Where::bbs_dir,
+     Line::socket, "VORLAN_MAGICKA_MODE=socket"},
 };
 
 // The caller's side of the line: a pty master, or our end of the socket.
@@ -164,31 +117,32 @@ TEST_P(HostOutcome, HostPostsExactlyWhenTheCallerSaved) {
     Spawn setup;
     setup.env = base_environment(dir.path);
     set_env(setup.env, "VORLAN_BIN", VORLAN_BINARY);
-    for (const std::string& e : shape.env) {
-        const size_t eq = e.find('=');
-        set_env(setup.env, e.substr(0, eq), e.substr(eq + 1));
+    if (*shape.setting != '\0') {
+        const std::string e = shape.setting;
+        set_env(setup.env, e.substr(0, e.find('=')), e.substr(e.find('=') + 1));
     }
     if (outcome == Outcome::time_out) set_env(setup.env, "VORLAN_IDLE", "1");
-    dir.make_dir(shape.node_dir);
-    const std::string exchange = std::string(shape.node_dir) + "/" + shape.exchange;
-    dir.write(std::string(shape.node_dir) + "/door32.sys", DOOR32);
-    setup.cwd = shape.in_node_dir ? dir / shape.node_dir : dir.path;
-    setup.argv = {std::string(VORLAN_HOSTS_DIR) + "/" + shape.wrapper};
-    for (const std::string& a : shape.args) {
-        setup.argv.push_back(a == "<exchange>"   ? dir / exchange
-                             : a == "<node_dir>" ? dir / shape.node_dir
-                                                 : a);
+    const std::string exchange = shape.exchange;
+    const std::string node_dir = exchange.substr(0, exchange.find('/'));
+    dir.make_dir(node_dir);
+    dir.write(node_dir + "/door32.sys", DOOR32);
+    setup.cwd = shape.where == Where::node_dir ? dir / node_dir : dir.path;
+    std::istringstream words(shape.command);
+    for (std::string word; words >> word;) {
+        setup.argv.push_back(word == "<exchange>" ? dir / exchange
+                             : word == "<dir>"    ? dir / node_dir
+                             : setup.argv.empty() ? std::string(VORLAN_HOSTS_DIR) + "/" + word
+                                                  : word);
+        // A telnet caller's socket is open in the editor in every mode (an
+        // SSH caller has none); only the socket modes use it.
+        if (word == "5") setup.fds = {{5, socket.theirs}};
     }
-    // A telnet caller's socket is open in the editor in every mode (an SSH
-    // caller has none); only the socket modes use it.
-    if (std::find(shape.args.begin(), shape.args.end(), "5") != shape.args.end())
-        setup.fds = {{5, socket.theirs}};
     dir.write(exchange, QUOTE);
     age(dir / exchange);
     const FileStamp before = stamp(dir / exchange);
 
     CallerLine caller;
-    if (shape.socket_line) {
+    if (shape.line == Line::socket) {
         caller.socket = &socket;  // the host's own standard input and output: none
     } else {
         caller.pty = &pty;

@@ -5,15 +5,17 @@
 # stamp, so that the next test run finds it built. Nothing of the host goes
 # into the project's tree.
 #
-#   build_host.sh magicka|wwiv SOURCES_DIR OUT_DIR JOBS FIXTURE_DIR
+#   build_host.sh magicka|wwiv SOURCES_DIR OUT_DIR FIXTURE_DIR
 #
 # SOURCES_DIR holds the tarballs; without them the host is skipped (exit
 # code 77, ctest's skip) with a message naming what is missing. OUT_DIR/HOST
-# receives the build; FIXTURE_DIR is tests/hosts/real (WWIV's fixture tool
-# is built in WWIV's own tree).
+# receives the build, with as many jobs as this machine gives the script;
+# FIXTURE_DIR is tests/hosts/real (WWIV's fixture tool is built in WWIV's
+# own tree).
 set -eu
-host=${1:?usage: build_host.sh magicka|wwiv SOURCES_DIR OUT_DIR JOBS FIXTURE_DIR}
-sources=${2:?} out=${3:?} jobs=${4:?} fixtures=${5:?}
+host=${1:?usage: build_host.sh magicka|wwiv SOURCES_DIR OUT_DIR FIXTURE_DIR}
+sources=${2:?} out=${3:?} fixtures=${4:?}
+jobs=$(nproc)
 
 case $host in
     magicka) tarballs="magicka-d02d9a5.tar.gz" ;;

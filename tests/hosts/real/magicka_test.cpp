@@ -75,10 +75,6 @@ std::string posted(const std::string& msgtmp) {
            ")\r * Origin: A board for the test \r";
 }
 
-const std::string PARAGRAPH =
-    "A message that is long enough to wrap: the editor moves the last word of the line "
-    "down.";
-const std::string SECOND = "Second paragraph, kept short.";
 const std::string READER = "R Reply, Q Quit";  // Magicka's reader, under a message
 
 class RealMagicka : public ::testing::Test {
@@ -168,10 +164,7 @@ class RealMagicka : public ::testing::Test {
         caller.line("");
         ASSERT_TRUE(caller.see("SUBJECT:")) << caller.dump();
         caller.line(subject);
-        ASSERT_TRUE(caller.see("Not a Reply -- No Quotes in Quote buffer.")) << caller.dump();
-        ASSERT_TRUE(caller.see("Press CTRL-K ? for Help, Press any key ...")) << caller.dump();
-        caller.type("x");
-        ASSERT_TRUE(caller.see("Insert : On")) << caller.dump();
+        enter_editor(caller, false);
     }
 
     // From Magicka's reader: a reply to the message shown; the editor is up.
@@ -179,10 +172,7 @@ class RealMagicka : public ::testing::Test {
         caller.type("r");
         ASSERT_TRUE(caller.see("Change Subject? (Y/N)")) << caller.dump();
         caller.type("n");
-        ASSERT_TRUE(caller.see("This is a Reply -- Quotes in Quote buffer.")) << caller.dump();
-        ASSERT_TRUE(caller.see("Press CTRL-K ? for Help, Press any key ...")) << caller.dump();
-        caller.type("x");
-        ASSERT_TRUE(caller.see("Insert : On")) << caller.dump();
+        enter_editor(caller, true);
     }
 
     void run(bool stdio) {
@@ -210,16 +200,7 @@ class RealMagicka : public ::testing::Test {
         // mode gives it, with Magicka's 24 rows in stdio mode.
         start_post(caller, "Wrapped");
         if (HasFatalFailure()) return;
-        const std::vector<pid_t> editors = server->editors();
-        ASSERT_EQ(editors.size(), 1u);
-        const std::string line = environment_of(editors[0], "VORLAN_PORT1");
-        if (stdio) {
-            EXPECT_EQ(line, "stdio,vt");
-        } else {
-            EXPECT_TRUE(line.rfind("fd:", 0) == 0 && line.find(",telnet,vt") != std::string::npos)
-                << line;
-        }
-        EXPECT_EQ(environment_of(editors[0], "VORLAN_ROWS"), stdio ? "24" : "");
+        expect_editor_line(*server, stdio ? "stdio,vt" : ",telnet,vt", !stdio, stdio ? "24" : "");
         caller.type(PARAGRAPH);
         caller.keys({"Enter"});
         caller.type(SECOND);
@@ -256,24 +237,8 @@ class RealMagicka : public ::testing::Test {
         // second paragraph and inserts it under a line of the reply.
         start_reply(caller);
         if (HasFatalFailure()) return;
-        caller.type("Quoting you:");
-        caller.keys({"C-k", "q"});
-        ASSERT_TRUE(caller.see("Press CTRL-K ? for Help. Press a key ...")) << caller.dump();
-        caller.type("x");
-        ASSERT_TRUE(caller.see(SECOND)) << caller.dump();
-        const std::vector<std::string> quote = quote_lines(read_file(dir / "node1/MSGTMP"));
-        const auto second = std::find(quote.begin(), quote.end(), SECOND);
-        ASSERT_NE(second, quote.end()) << rows_text(quote);
-        for (auto i = quote.begin(); i != second; ++i) caller.keys({"Down"});
-        caller.keys({"Enter"});
-        caller.keys({"C-q"});
-        ASSERT_TRUE(peers::eventually(
-            [&] {
-                const auto rows = caller.screen();
-                return rows[1] == "Quoting you:" && rows[2] == SECOND;
-            },
-            WAIT_MS))
-            << caller.dump();
+        insert_second_as_quote(caller, dir / "node1/MSGTMP");
+        if (HasFatalFailure()) return;
         caller.keys({"C-k", "d"});
         ASSERT_TRUE(peers::eventually([&] { return posts().size() == 2; }, WAIT_MS))
             << caller.dump();
@@ -289,10 +254,8 @@ class RealMagicka : public ::testing::Test {
         start_reply(caller);
         if (HasFatalFailure()) return;
         caller.type("Never to be posted.");
-        caller.keys({"C-k", "a"});
-        ASSERT_TRUE(caller.see("Are you sure you want to abort this Message? [y/N]"))
-            << caller.dump();
-        caller.type("y");
+        abandon(caller);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(caller.see(READER)) << caller.dump();
         EXPECT_EQ(posts().size(), 2u);
         EXPECT_FALSE(dir.exists("node1/MSGTMP"));
@@ -303,13 +266,8 @@ class RealMagicka : public ::testing::Test {
         // process for the caller ends, nothing is posted.
         start_post(caller, "Cut off");
         if (HasFatalFailure()) return;
-        caller.type("Half a message");
-        ASSERT_TRUE(caller.see("Half a message")) << caller.dump();
-        ASSERT_EQ(server->editors().size(), 1u);
-        caller.hang_up();
-        EXPECT_TRUE(caller.see("Connection closed.")) << caller.dump();
-        EXPECT_TRUE(peers::eventually([&] { return server->descendants().empty(); }, WAIT_MS))
-            << server->descendants().size() << " processes left";
+        hang_up_while_writing(caller, *server);
+        if (HasFatalFailure()) return;
         EXPECT_EQ(posts().size(), 2u);
         EXPECT_FALSE(dir.exists("node1/MSGTMP"));
         EXPECT_TRUE(server->alive()) << server->log();

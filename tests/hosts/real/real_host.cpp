@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -72,15 +73,36 @@ bool port_free(int port) {
     return free;
 }
 
-bool connects(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (fd >= 0) ::close(fd);
-    return ok;
+// Whether process `pid` itself listens on 127.0.0.1:port: the listening
+// socket of /proc/net/tcp among its descriptors. Asked without connecting,
+// which a host would take for a caller.
+bool listens_on(pid_t pid, int port) {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);  // the column names
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::vector<std::string> sockets;
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        if (address == local && state == "0A") sockets.push_back("socket:[" + inode + "]");
+    }
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = ::opendir(fds.c_str());
+    if (dir == nullptr) return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(dir)) {
+        char target[64];
+        const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::find(sockets.begin(), sockets.end(),
+                               std::string(target, static_cast<size_t>(n))) != sockets.end())
+            found = true;
+    }
+    ::closedir(dir);
+    return found;
 }
 
 // A word for sh, in single quotes.
@@ -180,7 +202,8 @@ bool HostServer::alive() {
 }
 
 bool HostServer::listening(int port) {
-    return peers::eventually([&] { return !alive() || connects(port); }, WAIT_MS) && alive();
+    return peers::eventually([&] { return !alive() || listens_on(pid_, port); }, WAIT_MS) &&
+           alive();
 }
 
 std::string HostServer::log() const {
@@ -261,6 +284,68 @@ void Caller::hang_up() {
     if (!tmux_.wait_for("telnet>", WAIT_MS)) ADD_FAILURE() << "no telnet prompt\n" << tmux_.dump();
     tmux_.text("close");
     tmux_.keys({"Enter"});
+}
+
+void enter_editor(Caller& caller, bool reply) {
+    ASSERT_TRUE(caller.see(reply ? "This is a Reply -- Quotes in Quote buffer."
+                                 : "Not a Reply -- No Quotes in Quote buffer."))
+        << caller.dump();
+    ASSERT_TRUE(caller.see("Press CTRL-K ? for Help, Press any key ...")) << caller.dump();
+    caller.type("x");
+    ASSERT_TRUE(caller.see("Insert : On")) << caller.dump();
+}
+
+void expect_editor_line(const HostServer& server, const std::string& line, bool descriptor,
+                        const std::string& rows) {
+    const std::vector<pid_t> editors = server.editors();
+    ASSERT_EQ(editors.size(), 1u);
+    const std::string port = environment_of(editors[0], "VORLAN_PORT1");
+    if (descriptor) {
+        const size_t digits = port.find_first_not_of("0123456789", 3);
+        EXPECT_TRUE(port.rfind("fd:", 0) == 0 && digits > 3 && digits != std::string::npos &&
+                    port.substr(digits) == line)
+            << port;
+    } else {
+        EXPECT_EQ(port, line);
+    }
+    EXPECT_EQ(environment_of(editors[0], "VORLAN_ROWS"), rows);
+}
+
+void insert_second_as_quote(Caller& caller, const std::string& exchange) {
+    const std::vector<std::string> quote = quote_lines(read_file(exchange));
+    const auto second = std::find(quote.begin(), quote.end(), SECOND);
+    ASSERT_NE(second, quote.end()) << exchange << ":\n" << rows_text(quote);
+    caller.type("Quoting you:");
+    caller.keys({"C-k", "q"});
+    ASSERT_TRUE(caller.see("Press CTRL-K ? for Help. Press a key ...")) << caller.dump();
+    caller.type("x");
+    ASSERT_TRUE(caller.see(SECOND)) << caller.dump();
+    for (auto i = quote.begin(); i != second; ++i) caller.keys({"Down"});
+    caller.keys({"Enter"});
+    caller.keys({"C-q"});
+    ASSERT_TRUE(peers::eventually(
+        [&] {
+            const auto rows = caller.screen();
+            return rows[1] == "Quoting you:" && rows[2] == SECOND;
+        },
+        WAIT_MS))
+        << caller.dump();
+}
+
+void abandon(Caller& caller) {
+    caller.keys({"C-k", "a"});
+    ASSERT_TRUE(caller.see("Are you sure you want to abort this Message? [y/N]")) << caller.dump();
+    caller.type("y");
+}
+
+void hang_up_while_writing(Caller& caller, HostServer& server) {
+    caller.type("Half a message");
+    ASSERT_TRUE(caller.see("Half a message")) << caller.dump();
+    ASSERT_EQ(server.editors().size(), 1u);
+    caller.hang_up();
+    EXPECT_TRUE(caller.see("Connection closed.")) << caller.dump();
+    EXPECT_TRUE(peers::eventually([&] { return server.descendants().empty(); }, WAIT_MS))
+        << server.descendants().size() << " processes left";
 }
 
 std::string rows_text(const std::vector<std::string>& rows) {

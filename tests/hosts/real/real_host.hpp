@@ -60,7 +60,7 @@ class HostServer {
     HostServer(const HostServer&) = delete;
     HostServer& operator=(const HostServer&) = delete;
 
-    // Waits until the server accepts connections on the port.
+    // Waits until the server itself listens on the loopback port.
     bool listening(int port);
     bool alive();
     std::string log() const;
@@ -103,6 +103,30 @@ class Caller {
     Tmux tmux_;
     bool started_ = false;
 };
+
+// The message both tests post: a paragraph that wraps, and a short one
+// that the reply quotes.
+inline const std::string PARAGRAPH =
+    "A message that is long enough to wrap: the editor moves the last word of the line "
+    "down.";
+inline const std::string SECOND = "Second paragraph, kept short.";
+
+// The caller's steps in the editor, each with its checks (the test stops at
+// a failed one; HasFatalFailure tells). The editor comes up: its opening
+// screen for a new message or a reply, a key, the status line.
+void enter_editor(Caller& caller, bool reply);
+// The one editor running under the host runs on `line` (a descriptor:
+// "fd:" then a number and `line`) with VORLAN_ROWS `rows`.
+void expect_editor_line(const HostServer& server, const std::string& line, bool descriptor,
+                        const std::string& rows);
+// "Quoting you:", then the quote window: SECOND marked (its place in the
+// exchange file's quote lines) and inserted below.
+void insert_second_as_quote(Caller& caller, const std::string& exchange);
+// Ctrl-K A, and yes to the question.
+void abandon(Caller& caller);
+// Some text, then the caller hangs up: the editor and everything the host
+// started for the caller end.
+void hang_up_while_writing(Caller& caller, HostServer& server);
 
 // The rows of a screen, for messages: "|row\n" each.
 std::string rows_text(const std::vector<std::string>& rows);

@@ -62,10 +62,6 @@ std::string posted(const std::string& msgtmp) {
     return out;
 }
 
-const std::string PARAGRAPH =
-    "A message that is long enough to wrap: the editor moves the last word of the line "
-    "down.";
-const std::string SECOND = "Second paragraph, kept short.";
 const std::string MENU = "[General]:";    // the main menu's prompt
 const std::string READER = "(Read 1 of";  // the reader's prompt, on the first message
 
@@ -194,10 +190,8 @@ class RealWwiv : public ::testing::Test {
         caller.type("p");
         ASSERT_TRUE(caller.see("Title:")) << caller.dump();
         caller.line(title);
-        ASSERT_TRUE(caller.see("Not a Reply -- No Quotes in Quote buffer.")) << caller.dump();
-        ASSERT_TRUE(caller.see("Press CTRL-K ? for Help, Press any key ...")) << caller.dump();
-        caller.type("x");
-        ASSERT_TRUE(caller.see("Insert : On")) << caller.dump();
+        enter_editor(caller, false);
+        if (HasFatalFailure()) return;
         find_msgtmp();
     }
 
@@ -206,10 +200,8 @@ class RealWwiv : public ::testing::Test {
         caller.line("w");
         ASSERT_TRUE(caller.see("Title: Re: Wrapped")) << caller.dump();
         caller.line("");
-        ASSERT_TRUE(caller.see("This is a Reply -- Quotes in Quote buffer.")) << caller.dump();
-        ASSERT_TRUE(caller.see("Press CTRL-K ? for Help, Press any key ...")) << caller.dump();
-        caller.type("x");
-        ASSERT_TRUE(caller.see("Insert : On")) << caller.dump();
+        enter_editor(caller, true);
+        if (HasFatalFailure()) return;
         find_msgtmp();
     }
 
@@ -228,7 +220,7 @@ class RealWwiv : public ::testing::Test {
         if (HasFatalFailure()) return;
         Caller caller(dir, ports.port(0), Enter::cr_lf);
         ASSERT_TRUE(caller.started());
-        ASSERT_TRUE(caller.see("NN:")) << caller.dump();
+        ASSERT_TRUE(caller.see("NN:")) << caller.dump() << server->log();
         caller.line("TESTER");
         ASSERT_TRUE(caller.see("PW:")) << caller.dump();
         caller.line("SECRET");
@@ -239,16 +231,7 @@ class RealWwiv : public ::testing::Test {
         // telnet client reaches it as one Enter, with no bell for a LF.
         start_post(caller, "Wrapped");
         if (HasFatalFailure()) return;
-        const std::vector<pid_t> editors = server->editors();
-        ASSERT_EQ(editors.size(), 1u);
-        const std::string line = environment_of(editors[0], "VORLAN_PORT1");
-        if (stdio) {
-            EXPECT_EQ(line, "stdio,crlf,vt");
-        } else {
-            EXPECT_TRUE(line.rfind("fd:", 0) == 0 && line.find(",telnet,vt") != std::string::npos)
-                << line;
-        }
-        EXPECT_EQ(environment_of(editors[0], "VORLAN_ROWS"), "25");
+        expect_editor_line(*server, stdio ? "stdio,crlf,vt" : ",telnet,vt", !stdio, "25");
         const int bells = caller.bells();
         caller.type(PARAGRAPH);
         caller.keys({"Enter"});
@@ -280,24 +263,8 @@ class RealWwiv : public ::testing::Test {
         // second paragraph and inserts it under a line of the reply.
         start_reply(caller);
         if (HasFatalFailure()) return;
-        const std::vector<std::string> quote = quote_lines(read_file(msgtmp_));
-        caller.type("Quoting you:");
-        caller.keys({"C-k", "q"});
-        ASSERT_TRUE(caller.see("Press CTRL-K ? for Help. Press a key ...")) << caller.dump();
-        caller.type("x");
-        ASSERT_TRUE(caller.see(SECOND)) << caller.dump();
-        const auto second = std::find(quote.begin(), quote.end(), SECOND);
-        ASSERT_NE(second, quote.end()) << msgtmp_ << ":\n" << rows_text(quote);
-        for (auto i = quote.begin(); i != second; ++i) caller.keys({"Down"});
-        caller.keys({"Enter"});
-        caller.keys({"C-q"});
-        ASSERT_TRUE(peers::eventually(
-            [&] {
-                const auto rows = caller.screen();
-                return rows[1] == "Quoting you:" && rows[2] == SECOND;
-            },
-            WAIT_MS))
-            << caller.dump();
+        insert_second_as_quote(caller, msgtmp_);
+        if (HasFatalFailure()) return;
         after_the_second_written(msgtmp_);
         if (HasFatalFailure()) return;
         caller.keys({"C-k", "d"});
@@ -313,10 +280,8 @@ class RealWwiv : public ::testing::Test {
         start_reply(caller);
         if (HasFatalFailure()) return;
         caller.type("Never to be posted.");
-        caller.keys({"C-k", "a"});
-        ASSERT_TRUE(caller.see("Are you sure you want to abort this Message? [y/N]"))
-            << caller.dump();
-        caller.type("y");
+        abandon(caller);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(caller.see(READER)) << caller.dump();
         EXPECT_EQ(posts().size(), 2u);
         EXPECT_FALSE(peers::stamp(msgtmp_).exists);
@@ -327,13 +292,8 @@ class RealWwiv : public ::testing::Test {
         // process for the caller ends, nothing is posted.
         start_post(caller, "Cut off");
         if (HasFatalFailure()) return;
-        caller.type("Half a message");
-        ASSERT_TRUE(caller.see("Half a message")) << caller.dump();
-        ASSERT_EQ(server->editors().size(), 1u);
-        caller.hang_up();
-        EXPECT_TRUE(caller.see("Connection closed.")) << caller.dump();
-        EXPECT_TRUE(peers::eventually([&] { return server->descendants().empty(); }, WAIT_MS))
-            << server->descendants().size() << " processes left";
+        hang_up_while_writing(caller, *server);
+        if (HasFatalFailure()) return;
         EXPECT_EQ(posts().size(), 2u);
         EXPECT_FALSE(peers::stamp(msgtmp_).exists);
         EXPECT_TRUE(server->alive()) << server->log();
