@@ -176,6 +176,9 @@ class RealMagicka : public ::testing::Test {
     }
 
     void run(bool stdio) {
+        const HostState state = host_state("magicka");
+        if (state.skipped) GTEST_SKIP() << state.why;
+        ASSERT_TRUE(state.built) << state.why;
         make_board(stdio);
         if (HasFatalFailure()) return;
         start_board();

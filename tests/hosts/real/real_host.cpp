@@ -117,6 +117,17 @@ std::string host_build(const std::string& host) {
     return std::string(VORLAN_REAL_HOSTS) + "/" + host;
 }
 
+HostState host_state(const std::string& host) {
+    HostState state;
+    state.why = read_file(std::string(VORLAN_REAL_HOSTS) + "/" + host + ".skipped");
+    state.skipped = !state.why.empty();
+    state.built = !state.skipped && !read_file(host_build(host) + "/built.stamp").empty();
+    if (!state.built && !state.skipped)
+        state.why =
+            "FAILED: " + host + " is not built: ctest -R hosts.build." + host + " builds it\n";
+    return state;
+}
+
 std::string environment_of(pid_t pid, const std::string& name) {
     const std::string all = read_file("/proc/" + std::to_string(pid) + "/environ");
     const std::string key = name + "=";

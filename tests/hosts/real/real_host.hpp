@@ -25,6 +25,15 @@ constexpr int WAIT_MS = 90000;
 // The build of a host (build_host.sh's OUT_DIR/HOST), e.g. ".../magicka".
 std::string host_build(const std::string& host);
 
+// Whether a host was built; when not, why: its sources are missing (a
+// skip), or it was never built (a failure: ctest -R hosts.build builds it).
+struct HostState {
+    bool built = false;
+    bool skipped = false;
+    std::string why;
+};
+HostState host_state(const std::string& host);
+
 // The value of an environment variable of a running process; "" if unset.
 std::string environment_of(pid_t pid, const std::string& name);
 // Reads a whole file; "" when it cannot be read.

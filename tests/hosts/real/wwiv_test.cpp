@@ -214,6 +214,9 @@ class RealWwiv : public ::testing::Test {
     }
 
     void run(bool stdio) {
+        const HostState state = host_state("wwiv");
+        if (state.skipped) GTEST_SKIP() << state.why;
+        ASSERT_TRUE(state.built) << state.why;
         make_board(stdio);
         if (HasFatalFailure()) return;
         start_board();
