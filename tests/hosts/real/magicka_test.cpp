@@ -88,36 +88,75 @@ class RealMagicka : public ::testing::Test {
         for (const char* d : {"config", "logs", "msgs", "files", "files/misc"}) dir.make_dir(d);
         for (const char* f : {"s10.ini", "archivers.ini", "protocols.ini", "doors.ini"})
             ASSERT_TRUE(run_ok({"cp", dist + "/config/" + f, dir / "config"}, dir.path));
-        const std::string b = dir.path;
         const std::string editor = std::string(VORLAN_HOSTS_DIR) + "/vorlan-magicka";
         // Every network feature off, the one listener on a port of this run.
-        write_file(
-            dir / "config/bbs.ini",
-            "[main]\nCodepage = CP437\nTelnet Port = " + std::to_string(ports.port(0)) +
-                "\nBBS Name = Test Board\nSysop Name = sysop\nnodes = 4\n"
-                "New User Level = 10\nDefault Tagline = A board for the test\n"
-                "External Editor Cmd = " +
-                (stdio ? editor : "VORLAN_MAGICKA_MODE=socket " + editor) +
-                "\nExternal Editor Stdio = " + (stdio ? "true" : "false") +
-                "\nExternal Editor Codepage = CP437\nFork = false\nEnable WWW = false\n"
-                "Enable SSH = false\nEnable IPv6 = false\nBroadcast Enable = false\n"
-                "IP Guard Enable = false\nRoot Menu = main\nDate Style = EU\n"
-                "Main AKA = 1:2/3.4\n\n[paths]\nConfig Path = " +
-                b + "/config\nString File = " + b + "/magicka.strings\nPID File = " + b +
-                "/magicka.pid\nANSI Path = " + b + "/ansis\nBBS Path = " + b + "\nLog Path = " + b +
-                "/logs\nScript Path = " + b + "/scripts\nEchomail Semaphore = " + b +
-                "/echomail.out\nNetmail Semaphore = " + b + "/netmail.out\nMenu Path = " + b +
-                "/menus\n\n[mail conferences]\nLocal Mail = " + b +
-                "/config/localmail.ini\n\n[file directories]\nGeneral Files = " + b +
-                "/config/filesgen.ini\n");
-        write_file(dir / "config/localmail.ini",
-                   "[main]\nVisible Sec Level = 10\nNetworked = false\nReal Names = false\n\n"
-                   "[General]\nRead Sec Level = 10\nWrite Sec Level = 10\nPath = " +
-                       b + "/msgs/general\nType = Local\nQWK Name = GENERAL\n");
-        write_file(dir / "config/filesgen.ini",
-                   "[main]\nVisible Sec Level = 10\n\n[Misc]\nDatabase = files_misc\n"
-                   "Download Sec Level = 10\nUpload Sec Level = 10\nUpload Path = " +
-                       b + "/files/misc\n");
+        write_file(dir / "config/bbs.ini",
+                   filled(R"([main]
+Codepage = CP437
+Telnet Port = @PORT@
+BBS Name = Test Board
+Sysop Name = sysop
+nodes = 4
+New User Level = 10
+Default Tagline = A board for the test
+External Editor Cmd = @EDITOR@
+External Editor Stdio = @STDIO@
+External Editor Codepage = CP437
+Fork = false
+Enable WWW = false
+Enable SSH = false
+Enable IPv6 = false
+Broadcast Enable = false
+IP Guard Enable = false
+Root Menu = main
+Date Style = EU
+Main AKA = 1:2/3.4
+
+[paths]
+Config Path = @BBS@/config
+String File = @BBS@/magicka.strings
+PID File = @BBS@/magicka.pid
+ANSI Path = @BBS@/ansis
+BBS Path = @BBS@
+Log Path = @BBS@/logs
+Script Path = @BBS@/scripts
+Echomail Semaphore = @BBS@/echomail.out
+Netmail Semaphore = @BBS@/netmail.out
+Menu Path = @BBS@/menus
+
+[mail conferences]
+Local Mail = @BBS@/config/localmail.ini
+
+[file directories]
+General Files = @BBS@/config/filesgen.ini
+)",
+                          {{"@PORT@", std::to_string(ports.port(0))},
+                           {"@EDITOR@", stdio ? editor : "VORLAN_MAGICKA_MODE=socket " + editor},
+                           {"@STDIO@", stdio ? "true" : "false"},
+                           {"@BBS@", dir.path}}));
+        write_file(dir / "config/localmail.ini", filled(R"([main]
+Visible Sec Level = 10
+Networked = false
+Real Names = false
+
+[General]
+Read Sec Level = 10
+Write Sec Level = 10
+Path = @BBS@/msgs/general
+Type = Local
+QWK Name = GENERAL
+)",
+                                                        {{"@BBS@", dir.path}}));
+        write_file(dir / "config/filesgen.ini", filled(R"([main]
+Visible Sec Level = 10
+
+[Misc]
+Database = files_misc
+Download Sec Level = 10
+Upload Sec Level = 10
+Upload Path = @BBS@/files/misc
+)",
+                                                       {{"@BBS@", dir.path}}));
         // The caller, in Magicka's user database: its password is the
         // SHA-256 of the password and the salt, as Magicka checks it; it
         // uses the external editor (YES). In stdio mode its terminal speaks
@@ -132,7 +171,8 @@ class RealMagicka : public ::testing::Test {
             "codepage INTEGER, exteditor INTEGER, bwavestyle INTEGER, signature TEXT, "
             "autosig INTEGER";
         std::string hash;
-        ASSERT_TRUE(run_ok({"sh", "-c", "printf %s secretSALTSALTSA | sha256sum"}, b, &hash));
+        ASSERT_TRUE(
+            run_ok({"sh", "-c", "printf %s secretSALTSALTSA | sha256sum"}, dir.path, &hash));
         hash = hash.substr(0, 64);
         ASSERT_TRUE(run_ok(
             {"sqlite3", "users.sq3",
@@ -141,7 +181,7 @@ class RealMagicka : public ::testing::Test {
                  "', 'SALTSALTSA', 'Test', 'Caller', 'tester@example.invalid', 'Here', 10, 0, "
                  "60, 0, 0, 0, 0, 0, 0, 0, 0, 1, " +
                  (stdio ? "1" : "0") + ", 1, 0, '', 0);"},
-            b));
+            dir.path));
     }
 
     void start_board() {

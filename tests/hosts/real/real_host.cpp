@@ -12,14 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "fd_io.hpp"
 
@@ -111,6 +109,7 @@ std::string quoted(const std::string& word) {
     for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
+
 }  // namespace
 
 std::string host_build(const std::string& host) {
@@ -149,6 +148,16 @@ std::string read_file(const std::string& path) {
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string filled(std::string text,
+                   const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [holder, value] : values) {
+        for (size_t at = text.find(holder); at != std::string::npos;
+             at = text.find(holder, at + value.size()))
+            text.replace(at, holder.size(), value);
+    }
+    return text;
 }
 
 bool run_ok(const std::vector<std::string>& argv, const std::string& cwd, std::string* output) {

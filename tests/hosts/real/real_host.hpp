@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "peers.hpp"
@@ -39,6 +40,9 @@ std::string environment_of(pid_t pid, const std::string& name);
 // Reads a whole file; "" when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+// `text` with every place holder replaced by its value.
+std::string filled(std::string text,
+                   const std::vector<std::pair<std::string, std::string>>& values);
 // Runs a tool to its end; fails the test with its output when it does not
 // end with exit code 0.
 bool run_ok(const std::vector<std::string>& argv, const std::string& cwd,

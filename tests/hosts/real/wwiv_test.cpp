@@ -88,18 +88,19 @@ class RealWwiv : public ::testing::Test {
         const std::string fixture = build + "/build/vorlan_fixture/wwiv_fixture";
         ASSERT_TRUE(
             run_ok({fixture, "editor", dir.path, stdio ? "STDIO" : "SOCKET", command}, dir.path));
+        // Account 1 is the sysop's on every WWIV board; the caller is 2, with
+        // 25 screen lines.
         ASSERT_TRUE(run_ok({fixture, "user", dir.path, "1", "SYSOP", "SYSOPPW", "25"}, dir.path));
         ASSERT_TRUE(run_ok({fixture, "user", dir.path, "2", "TESTER", "SECRET", "25"}, dir.path));
         fixture_ = fixture;
         // The one listener on a port of this run; SSH, BINKP, HTTP, the
         // begin-day event, callouts and the DNS look-ups off.
-        write_file(dir / "data/wwivd.json", R"({
+        const std::string config = filled(R"({
   "wwivd": {
-    "telnet_port": )" + std::to_string(ports.port(0)) +
-                                                R"(,
-    "ssh_port": -1, "binkp_port": -1, "binkp_cmd": "", "http_address": "127.0.0.1",
-    "http_port": -1, "do_network_callouts": false, "network_callout_cmd": "",
-    "do_beginday_event": false, "beginday_cmd": "", "launch_minimized": false,
+    "telnet_port": @PORT@, "ssh_port": -1, "binkp_port": -1, "binkp_cmd": "",
+    "http_address": "127.0.0.1", "http_port": -1, "do_network_callouts": false,
+    "network_callout_cmd": "", "do_beginday_event": false, "beginday_cmd": "",
+    "launch_minimized": false,
     "bbses": [ { "name": "WWIV", "description": "WWIV", "key": 87, "start_node": 1,
       "end_node": 3, "local_node": 4, "require_ansi": false, "data_mode": "socket",
       "telnet_cmd": "./bbs -XT -H@H -N@N", "ssh_cmd": "", "working_directory": "" } ],
@@ -109,7 +110,9 @@ class RealWwiv : public ::testing::Test {
       "use_dns_cc": false, "dns_cc_server": "", "block_cc_countries": [],
       "block_duration": [] }
   }
-})");
+})",
+                                          {{"@PORT@", std::to_string(ports.port(0))}});
+        write_file(dir / "data/wwivd.json", config);
     }
 
     void start_board() {
@@ -244,11 +247,11 @@ class RealWwiv : public ::testing::Test {
         caller.keys({"C-k", "d"});
         ASSERT_TRUE(peers::eventually([&] { return posts().size() == 1; }, WAIT_MS))
             << caller.dump() << server->log();
-        EXPECT_EQ(caller.bells(), bells) << "a bell rang while the caller typed";
         std::vector<WwivMessage> messages = posts();
         EXPECT_EQ(messages[0].title, "Wrapped");
         EXPECT_EQ(messages[0].text, posted(saved)) << messages[0].stored;
         ASSERT_TRUE(to_menu(caller)) << caller.dump();
+        EXPECT_EQ(caller.bells(), bells) << "a bell rang while the caller typed";
 
         // Read back through WWIV's reader: the soft end is a line break there.
         caller.type("s");
