@@ -24,10 +24,7 @@ namespace {
 }
 
 std::string receive_all(const std::string& wire, const std::vector<size_t>& cuts) {
-    const char* fault = nullptr;
-    std::string keys = vorlan::fuzz::receive_in_reads<CrLfFilter>(wire, cuts, &fault);
-    if (fault != nullptr) fail(fault);
-    return keys;
+    return vorlan::fuzz::receive_in_reads<CrLfFilter>(wire, cuts);
 }
 
 }  // namespace

@@ -4,17 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorlan::fuzz {
 
-// The keys the stage gives; "" and *fault set when it answered the caller
-// or still holds input after letting go.
+// The keys the stage gives; the fuzzer aborts when the stage answered the
+// caller or still holds input after letting go.
 template <class Stage>
-std::string receive_in_reads(std::string_view wire, const std::vector<size_t>& cuts,
-                             const char** fault) {
+std::string receive_in_reads(std::string_view wire, const std::vector<size_t>& cuts) {
     Stage stage;
     std::string keys, answer;
     size_t from = 0;
@@ -24,9 +25,13 @@ std::string receive_in_reads(std::string_view wire, const std::vector<size_t>& c
     }
     stage.receive(wire.substr(from), keys, answer);
     if (stage.holding()) stage.release(keys);
-    *fault = stage.holding()   ? "still holding after release"
-             : !answer.empty() ? "the stage answered the caller"
-                               : nullptr;
+    const char* fault = stage.holding()   ? "still holding after release"
+                        : !answer.empty() ? "the stage answered the caller"
+                                          : nullptr;
+    if (fault != nullptr) {
+        std::fprintf(stderr, "%s\n", fault);
+        std::abort();
+    }
     return keys;
 }
 

@@ -54,10 +54,7 @@ std::string parameters(FuzzedDataProvider& in) {
 }
 
 std::string receive_all(const std::string& wire, const std::vector<size_t>& cuts) {
-    const char* fault = nullptr;
-    std::string keys = vorlan::fuzz::receive_in_reads<VtFilter>(wire, cuts, &fault);
-    if (fault != nullptr) fail(fault);
-    return keys;
+    return vorlan::fuzz::receive_in_reads<VtFilter>(wire, cuts);
 }
 
 }  // namespace

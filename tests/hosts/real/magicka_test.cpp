@@ -77,8 +77,10 @@ std::string posted(const std::string& msgtmp) {
 
 const std::string READER = "R Reply, Q Quit";  // Magicka's reader, under a message
 
-class RealMagicka : public ::testing::Test {
+class RealMagicka : public RealHostTest {
   protected:
+    RealMagicka() : RealHostTest("magicka") {}
+
     // Magicka's BBS directory, as its sysop would set it up, with one caller.
     void make_board(bool stdio) {
         const std::string dist = host_build("magicka") + "/magicka/dist";
@@ -216,9 +218,6 @@ Upload Path = @BBS@/files/misc
     }
 
     void run(bool stdio) {
-        const HostState state = host_state("magicka");
-        if (state.skipped) GTEST_SKIP() << state.why;
-        ASSERT_TRUE(state.built) << state.why;
         make_board(stdio);
         if (HasFatalFailure()) return;
         start_board();
@@ -315,10 +314,6 @@ Upload Path = @BBS@/files/misc
         EXPECT_FALSE(dir.exists("node1/MSGTMP"));
         EXPECT_TRUE(server->alive()) << server->log();
     }
-
-    ScratchDir dir;
-    PortBlock ports{1};
-    std::unique_ptr<HostServer> server;
 };
 
 TEST_F(RealMagicka, ExternalEditorStdioTrue) {

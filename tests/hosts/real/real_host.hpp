@@ -7,6 +7,9 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +118,26 @@ class Caller {
     std::string bell_file_;
     Tmux tmux_;
     bool started_ = false;
+};
+
+// A test under a host: skipped when the host's sources are missing, failed
+// when it was never built; a scratch directory for the board, a port of the
+// run's own for its listener, and the server once it is started.
+class RealHostTest : public ::testing::Test {
+  protected:
+    explicit RealHostTest(const char* host) : host_(host) {}
+    void SetUp() override {
+        const HostState state = host_state(host_);
+        if (state.skipped) GTEST_SKIP() << state.why;
+        ASSERT_TRUE(state.built) << state.why;
+    }
+
+    ScratchDir dir;
+    PortBlock ports{1};
+    std::unique_ptr<HostServer> server;
+
+  private:
+    const char* host_;
 };
 
 // The message both tests post: a paragraph that wraps, and a short one

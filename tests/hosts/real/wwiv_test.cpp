@@ -65,8 +65,10 @@ std::string posted(const std::string& msgtmp) {
 const std::string MENU = "[General]:";    // the main menu's prompt
 const std::string READER = "(Read 1 of";  // the reader's prompt, on the first message
 
-class RealWwiv : public ::testing::Test {
+class RealWwiv : public RealHostTest {
   protected:
+    RealWwiv() : RealHostTest("wwiv") {}
+
     std::string tool(const std::string& name) const {
         return host_build("wwiv") + "/build/" + name + "/" + name;
     }
@@ -217,9 +219,6 @@ class RealWwiv : public ::testing::Test {
     }
 
     void run(bool stdio) {
-        const HostState state = host_state("wwiv");
-        if (state.skipped) GTEST_SKIP() << state.why;
-        ASSERT_TRUE(state.built) << state.why;
         make_board(stdio);
         if (HasFatalFailure()) return;
         start_board();
@@ -305,9 +304,6 @@ class RealWwiv : public ::testing::Test {
         EXPECT_TRUE(server->alive()) << server->log();
     }
 
-    ScratchDir dir;
-    PortBlock ports{1};
-    std::unique_ptr<HostServer> server;
     std::string fixture_;
     std::string msgtmp_;
 };
