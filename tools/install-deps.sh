@@ -11,6 +11,9 @@ PACKAGES="$PACKAGES lintian man-db g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
 for arch in $FOREIGN; do
     PACKAGES="$PACKAGES libgtest-dev:$arch libgmock-dev:$arch libvterm-dev:$arch"
 done
+# The real-host tests: building Magicka and WWIV from their sources, and
+# Magicka's user database.
+PACKAGES="$PACKAGES libssh-dev libsqlite3-dev libssl-dev libreadline-dev libcereal-dev rapidjson-dev libfmt-dev libncurses-dev zip unzip sqlite3"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

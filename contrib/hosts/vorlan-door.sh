@@ -9,12 +9,20 @@
 #                       are (default: the installed sample help files)
 #   VORLAN_IDLE         inactivity allowance in seconds (default 300)
 #   VORLAN_MINUTES      minutes to allow when the host tells no time left (default 60)
-#   VORLAN_LINE_OPTIONS line options after the line's place (default vt; set
-#                       it empty for none, or e.g. vt,utf8)
+#   VORLAN_LINE_OPTIONS line options for the caller's terminal, added to those
+#                       the host's line needs (telnet, crlf), which the wrapper
+#                       sets itself: vt, utf8 and lean (default vt; set it
+#                       empty for none, or e.g. vt,utf8)
 #   VORLAN_ABORT        default remove: every ending without a save removes
 #                       the exchange file; set it empty to keep the file
 #   VORLAN_OPTION_WORD  an option word such as -S; one that grants sysop
 #                       access to every caller (an empty P[]) is refused
+#   VORLAN_ROWS         the caller's screen height, used when the host passes
+#                       none (a host that passes one overrides it)
+#
+# A setting the wrapper cannot use ends it with a message on standard error
+# and exit code 1 before the editor starts: the host then takes the caller
+# back to its menu instead of leaving a screen nobody writes to.
 
 # make install writes the installed paths here.
 VORLAN_BIN_DEFAULT=vorlan
@@ -99,6 +107,38 @@ vorlan_find() {
     printf '%s/%s\n' "$1" "$2"
 }
 
+# The caller's screen height from the host ($1): a number above 0, else
+# empty (0 is "unknown", as in telnet's window size).
+vorlan_rows() {
+    vd_rows=$(vorlan_int "$1" 0)
+    if [ "$vd_rows" -gt 0 ]; then echo "$vd_rows"; fi
+}
+
+# The socket descriptor the host passed ($1) for the line; fails unless it is
+# a number naming an open socket. $2 says where the host passes it.
+vorlan_socket() {
+    vd_fd=$(vorlan_int "$1" '')
+    case $vd_fd in
+        '' | -*) vorlan_fail "not a socket descriptor: $1 ($2)" ;;
+    esac
+    [ -S "/dev/fd/$vd_fd" ] || vorlan_fail "descriptor $vd_fd is no open socket ($2)"
+    echo "$vd_fd"
+}
+
+# The host hands the caller over on a pseudo-terminal in this mode: standard
+# input that is none means the host is set to another mode ($1 says which).
+vorlan_need_terminal() {
+    [ -t 0 ] || vorlan_fail "standard input is not a terminal: $1"
+}
+
+# The host converts between the caller's character set and code page 437
+# itself ($1 says where): the editor must not convert as well.
+vorlan_no_utf8() {
+    case ,${VORLAN_LINE_OPTIONS-}, in
+        *,[Uu][Tt][Ff]8,*) vorlan_fail "VORLAN_LINE_OPTIONS: no utf8 here, $1" ;;
+    esac
+}
+
 # Line $2 of DOOR32.SYS in directory $1, without its CR; empty when absent.
 vorlan_door32() {
     vd_f=$(vorlan_find "$1" DOOR32.SYS)
@@ -106,13 +146,30 @@ vorlan_door32() {
     sed -n "${2}p" "$vd_f" | tr -d '\r'
 }
 
-# Starts the editor on the line at $1 (stdio or fd:N) with rate $2 and
-# minutes $3. VORLAN_MSGTMP, when the wrapper set it, names the exchange
-# file; otherwise it is MSGTMP in the directory the host started us in.
+# Starts the editor on the line at $1 (stdio or fd:N, with the options the
+# host's line needs) with rate $2, minutes $3 and, when the host passed
+# them, the caller's rows $4. VORLAN_MSGTMP, when the wrapper set it, names
+# the exchange file; otherwise it is MSGTMP in the directory the host
+# started us in.
 vorlan_start() {
     vd_options=${VORLAN_LINE_OPTIONS-vt}
+    vd_rest=$vd_options,
+    while [ -n "$vd_rest" ]; do
+        vd_option=${vd_rest%%,*}
+        vd_rest=${vd_rest#*,}
+        case $vd_option in
+            '' | [Vv][Tt] | [Uu][Tt][Ff]8 | [Ll][Ee][Aa][Nn]) ;;
+            [Tt][Ee][Ll][Nn][Ee][Tt] | [Cc][Rr][Ll][Ff])
+                vorlan_fail "VORLAN_LINE_OPTIONS: $vd_option is set by the wrapper from the host's mode" ;;
+            *) vorlan_fail "VORLAN_LINE_OPTIONS: no line option $vd_option (vt, utf8, lean)" ;;
+        esac
+    done
     VORLAN_PORT1=$1${vd_options:+,$vd_options}
     export VORLAN_PORT1
+    if [ -n "${4-}" ]; then
+        VORLAN_ROWS=$4
+        export VORLAN_ROWS
+    fi
     : "${VORLAN_ABORT=remove}"
     export VORLAN_ABORT
     [ -n "${VORLAN_MSGTMP-}" ] || VORLAN_MSGTMP=MSGTMP

@@ -9,6 +9,7 @@
 //           (one of the two: both read the caller's keys)
 //   lean    the screen only, as the editor draws it, before any re-encoding
 //   utf8    both ways: code page 437 as UTF-8
+//   crlf    keys only: a relaying host's CR LF and CR NUL as one Enter
 //   telnet  both ways, next to the line, where IAC sequences and CR NUL belong
 // Bytes toward the line pass the stages from the editor's side, bytes from
 // the line from the line's side. What a stage sends of its own (telnet's
@@ -33,8 +34,8 @@ struct StagePlace {
     bool toward_editor;  // it works on the caller's bytes
 };
 constexpr StagePlace STAGE_ORDER[] = {
-    {"vt", 0, false, true},  {"bbs", 0, false, true},   {"lean", 1, true, false},
-    {"utf8", 2, true, true}, {"telnet", 3, true, true},
+    {"vt", 0, false, true},   {"bbs", 0, false, true},  {"lean", 1, true, false},
+    {"utf8", 2, true, true},  {"crlf", 3, false, true}, {"telnet", 4, true, true},
 };
 
 class StageChain {

@@ -1,4 +1,4 @@
-// The line options' stages, made by name: "lean", "utf8", "telnet", "vt".
+// The line options' stages, made by name: "lean", "utf8", "telnet", "vt", "crlf".
 #pragma once
 
 #include <memory>

@@ -1,15 +1,21 @@
 // What the host makes of each ending: every wrapper of contrib/hosts runs
-// the built program the way its host starts it (the node's files, the
+// the built program in each way its host starts it (the node's files, the
 // arguments, a pty or the raw telnet socket), the caller saves, abandons,
-// hangs up or idles out, and the three ways hosts decide "saved" (the exit
-// code, the exchange file's modification time, the file's existence) are
-// applied to what is left. Each must post exactly when the caller saved.
+// hangs up or idles out, and the host's own rule for "saved" is applied to
+// what is left: Synchronet's exit code 0, file present, caller still online
+// and, after quoting, the file changed; WWIV's file present with a new
+// modification time (seconds), whatever the exit code; Magicka's file
+// present. Mystic's rule is not known, so there all three must agree. Each
+// must post exactly when the caller saved.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "peers.hpp"
 
@@ -21,7 +27,7 @@ const std::string DOOR32 =
     "2\r\n5\r\n115200\r\nHost 1.0\r\n1\r\nJo Caller\r\njo\r\n20\r\n10\r\n1\r\n2\r\n";
 
 enum class Outcome { save, abandon, hang_up, time_out };
-enum class Host { synchronet, wwiv, mystic, magicka };
+enum class Rule { synchronet, wwiv, magicka, unknown };
 
 const char* name_of(Outcome o) {
     switch (o) {
@@ -37,19 +43,38 @@ const char* name_of(Outcome o) {
     return "";
 }
 
-const char* name_of(Host h) {
-    switch (h) {
-        case Host::synchronet:
-            return "synchronet";
-        case Host::wwiv:
-            return "wwiv";
-        case Host::mystic:
-            return "mystic";
-        case Host::magicka:
-            return "magicka";
-    }
-    return "";
-}
+// One way a host starts its editor: the wrapper with the arguments the host
+// passes (<exchange> the exchange file's path, <dir> its directory's, 5 the
+// caller's telnet socket), the host's exchange file, where the host runs
+// the editor, on which line the caller is, and what the sysop sets.
+enum class Where { node_dir, bbs_dir };
+enum class Line { pty, socket };
+struct Shape {
+    const char* name;
+    Rule rule;
+    const char* command;
+    const char* exchange;
+    Where where;
+    Line line;
+    const char* setting;  // NAME=VALUE, or ""
+};
+
+const Shape SHAPES[] = {
+    {"synchronet_f_T_R", Rule::synchronet, "vorlan-synchronet <exchange> 600 24", "node1/MSGTMP",
+     Where::node_dir, Line::pty, ""},
+    {"wwiv_socket_1_T_H_3", Rule::wwiv, "vorlan-wwiv <exchange> 10 5 25", "temp/msgtmp",
+     Where::node_dir, Line::socket, ""},
+    {"wwiv_stdio_1_T_stdio_3", Rule::wwiv, "vorlan-wwiv <exchange> 10 stdio 25", "temp/msgtmp",
+     Where::node_dir, Line::pty, ""},
+    {"mystic_P_T", Rule::unknown, "vorlan-mystic <dir> 10", "temp1/msgtmp", Where::bbs_dir,
+     Line::pty, ""},
+    {"magicka_stdio_telnet", Rule::magicka, "vorlan-magicka 2 5", "node2/MSGTMP", Where::bbs_dir,
+     Line::pty, ""},
+    {"magicka_stdio_ssh", Rule::magicka, "vorlan-magicka 2 1", "node2/MSGTMP", Where::bbs_dir,
+     Line::pty, ""},
+    {"magicka_socket", Rule::magicka, "vorlan-magicka 2 5", "node2/MSGTMP", Where::bbs_dir,
+     Line::socket, "VORLAN_MAGICKA_MODE=socket"},
+};
 
 // The caller's side of the line: a pty master, or our end of the socket.
 struct CallerLine {
@@ -63,53 +88,62 @@ struct CallerLine {
     void hang_up() { pty ? pty->close_master() : socket->close_ours(); }
 };
 
-class HostOutcome : public ::testing::TestWithParam<std::tuple<Host, Outcome>> {};
+// Whether the host posts the exchange file after the editor ended.
+bool host_posts(Rule rule, int code, const FileStamp& before, const FileStamp& after,
+                bool caller_online) {
+    const bool changed = after.size != before.size || after.mtime.tv_sec != before.mtime.tv_sec;
+    switch (rule) {
+        case Rule::synchronet:  // there was a quote, so it must have changed
+            return code == 0 && after.exists && caller_online && changed;
+        case Rule::wwiv:
+            return after.exists && after.mtime.tv_sec != before.mtime.tv_sec;
+        case Rule::magicka:
+            return after.exists;
+        case Rule::unknown:
+            break;
+    }
+    ADD_FAILURE() << "no single rule for a host whose rule is not known";
+    return false;
+}
+
+class HostOutcome : public ::testing::TestWithParam<std::tuple<int, Outcome>> {};
 
 TEST_P(HostOutcome, HostPostsExactlyWhenTheCallerSaved) {
-    const auto [host, outcome] = GetParam();
+    const Shape& shape = SHAPES[std::get<0>(GetParam())];
+    const Outcome outcome = std::get<1>(GetParam());
     ScratchDir dir;
     PtyPair pty;
     SocketPair socket;
     Spawn setup;
     setup.env = base_environment(dir.path);
     set_env(setup.env, "VORLAN_BIN", VORLAN_BINARY);
+    if (*shape.setting != '\0') {
+        const std::string e = shape.setting;
+        set_env(setup.env, e.substr(0, e.find('=')), e.substr(e.find('=') + 1));
+    }
     if (outcome == Outcome::time_out) set_env(setup.env, "VORLAN_IDLE", "1");
-    setup.cwd = dir.path;
-    std::string exchange;  // the host's exchange file
-    const std::string hosts = VORLAN_HOSTS_DIR;
-    switch (host) {
-        case Host::synchronet:
-            dir.make_dir("node1");
-            exchange = "node1/MSGTMP";
-            setup.cwd = dir / "node1";
-            setup.argv = {hosts + "/vorlan-synchronet", dir / exchange, "600"};
-            break;
-        case Host::wwiv:
-            dir.make_dir("temp");
-            exchange = "temp/MSGTMP";
-            setup.argv = {hosts + "/vorlan-wwiv", dir / exchange, "10"};
-            break;
-        case Host::mystic:
-            dir.make_dir("temp1");
-            exchange = "temp1/msgtmp";
-            dir.write("temp1/DOOR32.SYS", DOOR32);
-            setup.argv = {hosts + "/vorlan-mystic", dir / "temp1"};
-            break;
-        case Host::magicka:
-            dir.make_dir("node2");
-            exchange = "node2/MSGTMP";
-            dir.write("node2/door32.sys", DOOR32);
-            setup.argv = {hosts + "/vorlan-magicka", "2", "5"};
-            setup.fds = {{5, socket.theirs}};
-            break;
+    const std::string exchange = shape.exchange;
+    const std::string node_dir = exchange.substr(0, exchange.find('/'));
+    dir.make_dir(node_dir);
+    dir.write(node_dir + "/door32.sys", DOOR32);
+    setup.cwd = shape.where == Where::node_dir ? dir / node_dir : dir.path;
+    std::istringstream words(shape.command);
+    for (std::string word; words >> word;) {
+        setup.argv.push_back(word == "<exchange>" ? dir / exchange
+                             : word == "<dir>"    ? dir / node_dir
+                             : setup.argv.empty() ? std::string(VORLAN_HOSTS_DIR) + "/" + word
+                                                  : word);
+        // A telnet caller's socket is open in the editor in every mode (an
+        // SSH caller has none); only the socket modes use it.
+        if (word == "5") setup.fds = {{5, socket.theirs}};
     }
     dir.write(exchange, QUOTE);
     age(dir / exchange);
     const FileStamp before = stamp(dir / exchange);
 
     CallerLine caller;
-    if (host == Host::magicka) {
-        caller.socket = &socket;
+    if (shape.line == Line::socket) {
+        caller.socket = &socket;  // the host's own standard input and output: none
     } else {
         caller.pty = &pty;
         setup.in = setup.out = pty.slave;
@@ -152,24 +186,26 @@ TEST_P(HostOutcome, HostPostsExactlyWhenTheCallerSaved) {
 
     const FileStamp after = stamp(dir / exchange);
     const bool saved = outcome == Outcome::save;
-    const bool exit_code_host_posts = code == 0;
-    const bool mtime_host_posts = after.exists && !(after == before);
-    const bool file_exists_host_posts = after.exists;
-    EXPECT_EQ(exit_code_host_posts, saved) << "a host that reads the exit code";
-    EXPECT_EQ(mtime_host_posts, saved) << "a host that compares the modification time";
-    EXPECT_EQ(file_exists_host_posts, saved) << "a host that looks for the file";
+    const bool online = outcome != Outcome::hang_up;
+    if (shape.rule == Rule::unknown) {
+        for (const Rule rule : {Rule::synchronet, Rule::wwiv, Rule::magicka})
+            EXPECT_EQ(host_posts(rule, code, before, after, online), saved)
+                << "under rule " << static_cast<int>(rule);
+    } else {
+        EXPECT_EQ(host_posts(shape.rule, code, before, after, online), saved);
+    }
     if (saved) {
         EXPECT_EQ(dir.read(exchange), "My reply\r\n");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWrapper, HostOutcome,
-                         ::testing::Combine(::testing::Values(Host::synchronet, Host::wwiv,
-                                                              Host::mystic, Host::magicka),
+INSTANTIATE_TEST_SUITE_P(EveryCallingShape, HostOutcome,
+                         ::testing::Combine(::testing::Range(0,
+                                                             static_cast<int>(std::size(SHAPES))),
                                             ::testing::Values(Outcome::save, Outcome::abandon,
                                                               Outcome::hang_up, Outcome::time_out)),
                          [](const ::testing::TestParamInfo<HostOutcome::ParamType>& test) {
-                             return std::string(name_of(std::get<0>(test.param))) + "_" +
+                             return std::string(SHAPES[std::get<0>(test.param)].name) + "_" +
                                     name_of(std::get<1>(test.param));
                          });
 

@@ -409,6 +409,11 @@ bool Tmux::wait_for(const std::string& text, int timeout_ms) {
         timeout_ms);
 }
 
+void Tmux::record_bells(const std::string& file) {
+    tmux({"set-option", "-g", "monitor-bell", "on"});
+    tmux({"set-hook", "-g", "alert-bell", "run-shell 'echo bell >> " + file + "'"});
+}
+
 std::string Tmux::row(int n) {
     return n >= 1 && n <= static_cast<int>(last_.size()) ? last_[static_cast<size_t>(n - 1)] : "";
 }

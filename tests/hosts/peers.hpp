@@ -139,6 +139,8 @@ class Tmux {
     bool wait_for(const std::string& text, int timeout_ms = TIMEOUT_MS);
     // Row 1 to 25 of the last capture, trailing blanks removed.
     std::string row(int n);
+    // From now on every bell the pane rings appends a line to `file`.
+    void record_bells(const std::string& file);
 
   private:
     int tmux(const std::vector<std::string>& args, std::string* output = nullptr);

@@ -1,11 +1,14 @@
 #!/bin/sh
-# The host wrappers' arguments: each wrapper runs with what its host passes
+# The host wrappers' arguments: each wrapper runs with what its host passes,
+# on the line the host hands it (a pseudo-terminal, a socket, or neither),
 # and a fake editor that records its command line, its environment and its
 # directory. Every case compares the whole record.
 #
-#   wrappers_test.sh CONTRIB_HOSTS_DIR
+#   wrappers_test.sh CONTRIB_HOSTS_DIR LINE_FOR
 set -u
-hosts=$(cd "${1:?usage: wrappers_test.sh CONTRIB_HOSTS_DIR}" && pwd) || exit 1
+hosts=$(cd "${1:?usage: wrappers_test.sh CONTRIB_HOSTS_DIR LINE_FOR}" && pwd) || exit 1
+line_for=${2:?usage: wrappers_test.sh CONTRIB_HOSTS_DIR LINE_FOR}
+case $line_for in /*) ;; *) line_for=$(pwd)/$line_for ;; esac
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlan-wrappers.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -17,6 +20,7 @@ cat >"$fake" <<'FAKE'
     echo "args: $*"
     echo "line: ${VORLAN_PORT1-(unset)}"
     echo "msgtmp: ${VORLAN_MSGTMP-(unset)}"
+    echo "rows: ${VORLAN_ROWS-(unset)}"
     echo "abort: ${VORLAN_ABORT-(unset)}"
     echo "dir: $(pwd)"
     echo "pid: $$"
@@ -25,26 +29,39 @@ FAKE
 chmod +x "$fake"
 
 # Node directories as the hosts leave them.
-mkdir -p "$work/sbbs/node1" "$work/mystic/temp2" "$work/mystic/temp3" "$work/magicka/node3" \
-    "$work/magicka/node4" "$work/help"
+mkdir -p "$work/sbbs/node1" "$work/wwiv/temp" "$work/mystic/temp2" "$work/mystic/temp3" \
+    "$work/mystic/temp4" "$work/magicka/node3" "$work/magicka/node4" "$work/help"
 printf '2\r\n5\r\n115200\r\nMystic 1.12\r\n1\r\nJo Caller\r\njo\r\n20\r\n37\r\n1\r\n2\r\n' \
     >"$work/mystic/temp2/DOOR32.SYS"
+printf 'quoted\n' >"$work/mystic/temp4/MsgTmp"
+printf '2\r\n0\r\n30000\r\nMystic 1.12\r\n1\r\nJo Caller\r\njo\r\n20\r\n12\r\n1\r\n4\r\n' \
+    >"$work/mystic/temp4/door32.sys"
 printf '2\r\n7\r\n38400\r\nMagicka\r\n1\r\nJo Caller\r\njo\r\n20\r\n22\r\n1\r\n3\r\n' \
     >"$work/magicka/node3/door32.sys"
 printf '2\n7\n0\nMagicka\n1\nJo\njo\n20\n0045\n1\n4\n' >"$work/magicka/node4/Door32.Sys"
+printf 'quoted\r\n' >"$work/wwiv/temp/msgtmp"
 
-# case NAME EXPECTED_STATUS EXPECTED_RECORD -- [VAR=VALUE ...] WRAPPER ARGS...
+# case NAME EXPECTED_STATUS EXPECTED_RECORD LINE [VAR=VALUE ...] WRAPPER ARGS...
+# LINE is what the host hands over: -- standard input on a pseudo-terminal,
+# --none neither, --socket=N a socket on descriptor N (and no terminal).
 # Runs in $work/sbbs/node1 unless CASE_DIR says otherwise. An expected
 # record of "-" means the editor must not have been started.
 case_() {
     name=$1 want_status=$2 want=$3
+    case $4 in
+        --) line=pty ;;
+        --none) line=none ;;
+        --socket=*) line="socket ${4#--socket=}" ;;
+    esac
     shift 4
     record=$work/record
     rm -f "$record"
     (
         cd "${CASE_DIR:-$work/sbbs/node1}" || exit 99
-        exec env -u VORLAN_MSGTMP -u VORLAN_ABORT -u VORLAN_LINE_OPTIONS -u VORLAN_IDLE \
-            -u VORLAN_MINUTES -u VORLAN_OPTION_WORD -u VORLAN_DIR -u VORLAN_MAGICKA_PATH \
+        # shellcheck disable=SC2086
+        exec "$line_for" $line env -u VORLAN_MSGTMP -u VORLAN_ABORT \
+            -u VORLAN_LINE_OPTIONS -u VORLAN_IDLE -u VORLAN_MINUTES -u VORLAN_OPTION_WORD \
+            -u VORLAN_DIR -u VORLAN_MAGICKA_PATH -u VORLAN_MAGICKA_MODE -u VORLAN_ROWS \
             VORLAN_BIN="$fake" VORLAN_TEST_RECORD="$record" "$@"
     ) >/dev/null 2>"$work/stderr"
     status=$?
@@ -53,15 +70,18 @@ case_() {
         failures=$((failures + 1))
         printf 'FAIL %s\n  status %s, wanted %s\n  got:\n%s\n  wanted:\n%s\n  stderr: %s\n' \
             "$name" "$status" "$want_status" "$got" "$want" "$(cat "$work/stderr")"
+    elif [ "$want_status" != 0 ] && ! grep -q . "$work/stderr"; then
+        failures=$((failures + 1))
+        printf 'FAIL %s\n  refused without a word on standard error\n' "$name"
     else
         printf 'ok   %s\n' "$name"
     fi
 }
 
-# expect ARGS LINE MSGTMP [ABORT [DIR]]: the record of a started editor.
+# expect ARGS LINE MSGTMP [ROWS [ABORT [DIR]]]: the record of a started editor.
 expect() {
-    printf 'args: %s\nline: %s\nmsgtmp: %s\nabort: %s\ndir: %s' "$1" "$2" "$3" "${4-remove}" \
-        "${5-$work/sbbs/node1}"
+    printf 'args: %s\nline: %s\nmsgtmp: %s\nrows: %s\nabort: %s\ndir: %s' "$1" "$2" "$3" \
+        "${4-(unset)}" "${5-remove}" "${6-$work/sbbs/node1}"
 }
 
 S=$hosts/vorlan-synchronet
@@ -69,10 +89,44 @@ W=$hosts/vorlan-wwiv
 M=$hosts/vorlan-mystic
 K=$hosts/vorlan-magicka
 N1=$work/sbbs/node1
+WT=$work/wwiv/temp
+T2=$work/mystic/temp2
+K3=$work/magicka/node3
+
+# Every calling shape of the hosts, with what the wrapper makes of it: the
+# line and its options, the exchange file, minutes and rate (the editor's
+# arguments), the rows.
+case_ "synchronet %f %T %R" 0 "$(expect "1 38400 59 300" stdio,vt "$N1/MSGTMP" 24)" -- \
+    "$S" "$N1/MSGTMP" 3599 24
+case_ "synchronet %f %T (before the rows)" 0 "$(expect "1 38400 59 300" stdio,vt "$N1/MSGTMP")" \
+    -- "$S" "$N1/MSGTMP" 3599
+CASE_DIR=$WT
+case_ "wwiv %1 %T %H %3, Use STDIO: No" 0 \
+    "$(expect "1 38400 45 300" fd:7,telnet,vt "$WT/msgtmp" 25 remove "$WT")" --socket=7 \
+    "$W" "$WT/msgtmp" 45 7 25
+case_ "wwiv %1 %T %H (before the rows)" 0 \
+    "$(expect "1 38400 45 300" fd:7,telnet,vt "$WT/msgtmp" "(unset)" remove "$WT")" --socket=7 \
+    "$W" "$WT/msgtmp" 45 7
+case_ "wwiv %1 %T stdio %3, Use STDIO: Yes" 0 \
+    "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" 25 remove "$WT")" -- \
+    "$W" "$WT/msgtmp" 45 stdio 25
+case_ "wwiv %1 %T (before the socket and rows)" 0 \
+    "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" "(unset)" remove "$WT")" -- \
+    "$W" "$WT/msgtmp" 45
+unset CASE_DIR
+case_ "mystic %P %T" 0 "$(expect "1 38400 37 300" stdio,vt "$T2/msgtmp")" -- "$M" "$T2" 37
+CASE_DIR=$work/magicka
+case_ "magicka NODE SOCKET, External Editor Stdio = true" 0 \
+    "$(expect "1 38400 22 300" stdio,vt "$K3/MSGTMP" 24 remove "$work/magicka")" -- "$K" 3 7
+case_ "magicka NODE 1 for an SSH caller, Stdio = true" 0 \
+    "$(expect "1 38400 22 300" stdio,vt "$K3/MSGTMP" "(unset)" remove "$work/magicka")" -- \
+    "$K" 3 1
+case_ "magicka NODE SOCKET, Stdio = false" 0 \
+    "$(expect "1 38400 22 300" fd:7,telnet,vt "$K3/MSGTMP" "(unset)" remove "$work/magicka")" --socket=7 \
+    VORLAN_MAGICKA_MODE=socket "$K" 3 7
+unset CASE_DIR
 
 # Synchronet: seconds left become minutes, rounded down, 1 to 32767.
-case_ "sbbs: an hour less a second" 0 "$(expect "1 38400 59 300" stdio,vt "$N1/MSGTMP")" -- \
-    "$S" "$N1/MSGTMP" 3599
 case_ "sbbs: 30 seconds still give a minute" 0 "$(expect "1 38400 1 300" stdio,vt "$N1/MSGTMP")" -- \
     "$S" "$N1/MSGTMP" 30
 case_ "sbbs: no time left" 0 "$(expect "1 38400 1 300" stdio,vt "$N1/MSGTMP")" -- "$S" "$N1/MSGTMP" 0
@@ -80,17 +134,17 @@ case_ "sbbs: unlimited time is capped at 32767 minutes" 0 \
     "$(expect "1 38400 32767 300" stdio,vt "$N1/MSGTMP")" -- "$S" "$N1/MSGTMP" 4294967295
 case_ "sbbs: time not a number gives the default" 0 \
     "$(expect "1 38400 60 300" stdio,vt "$N1/MSGTMP")" -- "$S" "$N1/MSGTMP" "%T"
-case_ "sbbs: rate 115200 is beyond 16 bits" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
-    "$S" "$N1/MSGTMP" 600 115200
-case_ "sbbs: rate 30000 passes" 0 "$(expect "1 30000 10 300" stdio,vt "$N1/MSGTMP")" -- \
-    "$S" "$N1/MSGTMP" 600 30000
-case_ "sbbs: rate 0 would be local mode" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
+case_ "sbbs: rows 0 are unknown" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     "$S" "$N1/MSGTMP" 600 0
+case_ "sbbs: rows not expanded by an older version" 0 \
+    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- "$S" "$N1/MSGTMP" 600 "%R"
 case_ "sbbs: relative file is made absolute" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/msgtmp")" -- \
     "$S" msgtmp 600
 case_ "sbbs: a directory holds MSGTMP" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     "$S" "$N1" 600
 case_ "sbbs: too few arguments" 1 - -- "$S" "$N1/MSGTMP"
+case_ "sbbs: too many arguments" 1 - -- "$S" "$N1/MSGTMP" 600 24 38400
+case_ "sbbs: no utf8, the host converts" 1 - -- VORLAN_LINE_OPTIONS=vt,utf8 "$S" "$N1/MSGTMP" 600
 
 # The sysop's settings, through one wrapper.
 case_ "settings: idle allowance" 0 "$(expect "1 38400 10 120" stdio,vt "$N1/MSGTMP")" -- \
@@ -99,10 +153,18 @@ case_ "settings: idle allowance at least 1" 0 "$(expect "1 38400 10 1" stdio,vt 
     VORLAN_IDLE=0 "$S" "$N1/MSGTMP" 600
 case_ "settings: no line options" 0 "$(expect "1 38400 10 300" stdio "$N1/MSGTMP")" -- \
     VORLAN_LINE_OPTIONS= "$S" "$N1/MSGTMP" 600
-case_ "settings: utf8 caller" 0 "$(expect "1 38400 10 300" stdio,vt,utf8 "$N1/MSGTMP")" -- \
-    VORLAN_LINE_OPTIONS=vt,utf8 "$S" "$N1/MSGTMP" 600
-case_ "settings: keep the file on abort" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" "")" -- \
-    VORLAN_ABORT= "$S" "$N1/MSGTMP" 600
+case_ "settings: lean as well" 0 "$(expect "1 38400 10 300" stdio,vt,lean "$N1/MSGTMP")" -- \
+    VORLAN_LINE_OPTIONS=vt,lean "$S" "$N1/MSGTMP" 600
+case_ "settings: a line option that does not exist" 1 - -- VORLAN_LINE_OPTIONS=vt,ansi \
+    "$S" "$N1/MSGTMP" 600
+case_ "settings: telnet is the host's mode, not a setting" 1 - -- VORLAN_LINE_OPTIONS=telnet,vt \
+    "$S" "$N1/MSGTMP" 600
+case_ "settings: the caller's rows when the host passes none" 0 \
+    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 30)" -- VORLAN_ROWS=30 "$S" "$N1/MSGTMP" 600
+case_ "settings: the host's rows come first" 0 \
+    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 43)" -- VORLAN_ROWS=30 "$S" "$N1/MSGTMP" 600 43
+case_ "settings: keep the file on abort" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" "(unset)" "")" \
+    -- VORLAN_ABORT= "$S" "$N1/MSGTMP" 600
 case_ "settings: option word" 0 "$(expect "-S 1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     VORLAN_OPTION_WORD=-S "$S" "$N1/MSGTMP" 600
 case_ "settings: option word with a password" 0 \
@@ -112,47 +174,62 @@ case_ "settings: empty password refused" 1 - -- VORLAN_OPTION_WORD="-p[]S" "$S" 
 case_ "settings: unclosed empty password refused" 1 - -- VORLAN_OPTION_WORD="-SP[" "$S" "$N1/MSGTMP" 600
 case_ "settings: option word without its dash" 1 - -- VORLAN_OPTION_WORD=S "$S" "$N1/MSGTMP" 600
 case_ "settings: run where the help files are" 0 \
-    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" remove "$work/help")" -- \
+    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" "(unset)" remove "$work/help")" -- \
     VORLAN_DIR="$work/help" "$S" MSGTMP 600
 case_ "settings: missing directory" 1 - -- VORLAN_DIR="$work/nowhere" "$S" MSGTMP 600
 
-# WWIV: minutes as they are.
-case_ "wwiv: minutes" 0 "$(expect "1 38400 45 300" stdio,vt "$N1/MSGTMP")" -- "$W" "$N1/MSGTMP" 45
-case_ "wwiv: leading zeros are not octal" 0 "$(expect "1 38400 45 300" stdio,vt "$N1/MSGTMP")" -- \
-    "$W" "$N1/MSGTMP" 045
-case_ "wwiv: negative minutes" 0 "$(expect "1 38400 1 300" stdio,vt "$N1/MSGTMP")" -- \
-    "$W" "$N1/MSGTMP" -5
+# WWIV: minutes as they are; msgtmp in lower case.
+case_ "wwiv: leading zeros are not octal" 0 \
+    "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" 25)" -- "$W" "$WT/msgtmp" 045 stdio 25
+case_ "wwiv: negative minutes" 0 "$(expect "1 38400 1 300" stdio,crlf,vt "$WT/msgtmp")" -- \
+    "$W" "$WT/msgtmp" -5
 case_ "wwiv: 40000 minutes would turn negative" 0 \
-    "$(expect "1 38400 32767 300" stdio,vt "$N1/MSGTMP")" -- "$W" "$N1/MSGTMP" 40000
-case_ "wwiv: rate" 0 "$(expect "1 19200 45 300" stdio,vt "$N1/MSGTMP")" -- "$W" "$N1/MSGTMP" 45 19200
+    "$(expect "1 38400 32767 300" stdio,crlf,vt "$WT/msgtmp")" -- "$W" "$WT/msgtmp" 40000
+case_ "wwiv: the directory holds lower-case msgtmp" 0 \
+    "$(expect "1 38400 45 300" stdio,crlf,vt "$N1/msgtmp")" -- "$W" "$N1" 45
+case_ "wwiv: the directory's msgtmp as WWIV wrote it" 0 \
+    "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp")" -- "$W" "$WT" 45
+case_ "wwiv: stdio form, but Use STDIO: No" 1 - --none "$W" "$WT/msgtmp" 45 stdio 25
+case_ "wwiv: a socket that is not open" 1 - -- "$W" "$WT/msgtmp" 45 9 25
+case_ "wwiv: a rate where the socket goes" 1 - -- "$W" "$WT/msgtmp" 45 38400
+case_ "wwiv: a word that is no line" 1 - -- "$W" "$WT/msgtmp" 45 socket 25
 
-# Mystic: time left from DOOR32.SYS line 9, the rate from line 3.
-T2=$work/mystic/temp2
-case_ "mystic: DOOR32.SYS with CR LF" 0 "$(expect "1 38400 37 300" stdio,vt "$T2/msgtmp")" -- "$M" "$T2"
-case_ "mystic: rate given" 0 "$(expect "1 19200 37 300" stdio,vt "$T2/msgtmp")" -- "$M" "$T2" 19200
+# Mystic: time left from %T, else DOOR32.SYS line 9; the rate from line 3.
+case_ "mystic: no minutes, DOOR32.SYS with CR LF" 0 \
+    "$(expect "1 38400 37 300" stdio,vt "$T2/msgtmp")" -- "$M" "$T2"
+case_ "mystic: msgtmp as Mystic wrote it, rate 30000 passes" 0 \
+    "$(expect "1 30000 12 300" stdio,vt "$work/mystic/temp4/MsgTmp")" -- "$M" "$work/mystic/temp4"
 case_ "mystic: no DOOR32.SYS" 0 \
     "$(expect "1 38400 60 300" stdio,vt "$work/mystic/temp3/msgtmp")" -- "$M" "$work/mystic/temp3"
 case_ "mystic: default minutes set by the sysop" 0 \
     "$(expect "1 38400 90 300" stdio,vt "$work/mystic/temp3/msgtmp")" -- \
     VORLAN_MINUTES=90 "$M" "$work/mystic/temp3"
+case_ "mystic: utf8 caller" 0 "$(expect "1 38400 37 300" stdio,vt,utf8 "$T2/msgtmp")" -- \
+    VORLAN_LINE_OPTIONS=vt,utf8 "$M" "$T2" 37
 case_ "mystic: no such directory" 1 - -- "$M" "$work/mystic/temp9"
+case_ "mystic: the node number where the temp path goes" 1 - -- "$M" 1 37
 
-# Magicka: the node and the raw telnet socket; all else from DOOR32.SYS.
-K3=$work/magicka/node3
+# Magicka: all else from DOOR32.SYS in node<N>.
 CASE_DIR=$work/magicka
-case_ "magicka: socket" 0 "$(expect "1 38400 22 300" fd:7,telnet,vt "$K3/MSGTMP" remove "$work/magicka")" \
-    -- "$K" 3 7
-case_ "magicka: on standard input and output" 0 \
-    "$(expect "1 38400 22 300" stdio,vt "$K3/MSGTMP" remove "$work/magicka")" -- "$K" 3
 case_ "magicka: rate 0 and zero-padded minutes" 0 \
-    "$(expect "1 38400 45 300" fd:9,telnet,vt "$work/magicka/node4/MSGTMP" remove "$work/magicka")" \
+    "$(expect "1 38400 45 300" stdio,vt "$work/magicka/node4/MSGTMP" 24 remove "$work/magicka")" \
     -- "$K" 4 9
-case_ "magicka: socket not a number" 1 - -- "$K" 3 x
+case_ "magicka: socket mode, a caller with a UTF-8 terminal" 0 \
+    "$(expect "1 38400 45 300" fd:9,telnet,vt,utf8 "$work/magicka/node4/MSGTMP" "(unset)" remove \
+        "$work/magicka")" --socket=9 VORLAN_MAGICKA_MODE=socket VORLAN_LINE_OPTIONS=vt,utf8 "$K" 4 9
+case_ "magicka: the node alone" 1 - -- "$K" 3
+case_ "magicka: descriptor not a number" 1 - -- "$K" 3 x
 case_ "magicka: no node directory" 1 - -- "$K" 5 7
+case_ "magicka: a mode that does not exist" 1 - -- VORLAN_MAGICKA_MODE=sockets "$K" 3 7
+case_ "magicka: socket mode, but no socket" 1 - -- VORLAN_MAGICKA_MODE=socket "$K" 3 7
+case_ "magicka: stdio mode, but Stdio = false" 1 - --none "$K" 3 7
+case_ "magicka: no utf8 in stdio mode, the host converts" 1 - -- VORLAN_LINE_OPTIONS=vt,utf8 \
+    "$K" 3 7
 CASE_DIR=$work/sbbs
 case_ "magicka: BBS directory set by the sysop" 0 \
-    "$(expect "1 38400 22 300" fd:7,telnet,vt "$K3/MSGTMP" remove "$work/sbbs")" -- \
+    "$(expect "1 38400 22 300" stdio,vt "$K3/MSGTMP" 24 remove "$work/sbbs")" -- \
     VORLAN_MAGICKA_PATH="$work/magicka" "$K" 3 7
+case_ "magicka: started outside the BBS directory" 1 - -- "$K" 3 7
 unset CASE_DIR
 
 # The wrapper becomes the editor: the host's signals reach the editor itself.
@@ -165,6 +242,23 @@ if [ "$(sed -n 's/^pid: //p' "$work/record")" = "$wrapper_pid" ]; then
 else
     failures=$((failures + 1))
     echo "FAIL the wrapper execs the editor: pid $(sed -n 's/^pid: //p' "$work/record"), wanted $wrapper_pid"
+fi
+
+# WWIV keeps 66 characters of a command and cuts the rest without a word:
+# every WWIV command of the recipes fits, also with the packaged path.
+long=$(sed -n 's|.*\(/usr/[a-z/]*/vorlan-wwiv %1[ %0-9A-Za-z]*\).*|\1|p' "$hosts/README.md" |
+    sed 's/ *$//' | while read -r command; do
+        for prefix in /usr/local/share/vorlan /usr/share/vorlan; do
+            fitted=$prefix/hosts/${command#*/hosts/}
+            [ ${#fitted} -le 66 ] || echo "$fitted"
+        done
+    done)
+found=$(grep -c 'vorlan-wwiv %1' "$hosts/README.md")
+if [ -n "$long" ] || [ "$found" -lt 2 ]; then
+    failures=$((failures + 1))
+    printf 'FAIL the WWIV commands fit its 66-character field (%s found): %s\n' "$found" "$long"
+else
+    echo "ok   the WWIV commands fit its 66-character field"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

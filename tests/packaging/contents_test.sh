@@ -68,10 +68,13 @@ grep -qx 'VORLAN_DIR_DEFAULT=/usr/share/vorlan' "$hosts/vorlan-door.sh" ||
     fail "the wrappers do not know the packaged help files"
 for f in "$src"/contrib/hosts/*; do
     name=${f##*/}
-    sed -e 's|/usr/share/vorlan|/usr/local/share/vorlan|g' -e 's|^VORLAN_BIN_DEFAULT=.*|VORLAN_BIN_DEFAULT=|' \
-        -e 's|^VORLAN_DIR_DEFAULT=.*|VORLAN_DIR_DEFAULT=|' "$hosts/$name" >"$work/back"
+    # The source's /usr/local paths become the package's; any other text,
+    # a packaged path the recipes already name included, stays as it is.
     sed -e 's|^VORLAN_BIN_DEFAULT=.*|VORLAN_BIN_DEFAULT=|' -e 's|^VORLAN_DIR_DEFAULT=.*|VORLAN_DIR_DEFAULT=|' \
-        "$f" | cmp -s - "$work/back" || fail "$name differs from its source beyond the paths"
+        "$hosts/$name" >"$work/back"
+    sed -e 's|/usr/local/share/vorlan|/usr/share/vorlan|g' -e 's|^VORLAN_BIN_DEFAULT=.*|VORLAN_BIN_DEFAULT=|' \
+        -e 's|^VORLAN_DIR_DEFAULT=.*|VORLAN_DIR_DEFAULT=|' "$f" | cmp -s - "$work/back" ||
+        fail "$name differs from its source beyond the paths"
 done
 for f in VORLHELP.TXT QVORLHLP.TXT; do
     cmp -s "$src/help/$f" "$root/usr/share/vorlan/$f" || fail "$f differs from its source"

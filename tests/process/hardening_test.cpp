@@ -176,7 +176,7 @@ TEST(Hardening, EveryMistakeInTheLineIsToldInWords) {
     const int input_fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(log_fd, 0);
     ASSERT_GE(input_fd, 0);
-    const std::string options = " (the options are vt bbs lean utf8 telnet)";
+    const std::string options = " (the options are vt bbs lean utf8 crlf telnet)";
 
     struct Case {
         const char* name;

@@ -114,23 +114,24 @@ TEST(StageChain, WithoutOptionsBytesPassUnchanged) {
 }
 
 TEST(StageChain, OutgoingOrderIsLeanUtf8TelnetWhateverTheOptionOrder) {
-    Pipeline p({"telnet", "vt", "utf8", "lean"});
+    Pipeline p({"telnet", "vt", "crlf", "utf8", "lean"});
     ASSERT_TRUE(p.built);
     std::string out;
     p.chain.send("x", out);
     EXPECT_EQ(out, "[telnet>[utf8>[lean>x]]]");
-    EXPECT_EQ(p.log,
-              (std::vector<std::string>{"lean send", "utf8 send", "telnet send"}));  // vt never
+    EXPECT_EQ(p.log, (std::vector<std::string>{"lean send", "utf8 send",
+                                               "telnet send"}));  // vt and crlf never
 }
 
-TEST(StageChain, IncomingOrderIsTelnetUtf8VtAndAnswersEnterAfterTheirStage) {
-    Pipeline p({"vt", "utf8", "telnet", "lean"});
+TEST(StageChain, IncomingOrderIsTelnetCrlfUtf8VtAndAnswersEnterAfterTheirStage) {
+    Pipeline p({"vt", "utf8", "crlf", "telnet", "lean"});
     std::string keys, out;
     p.chain.receive("k", keys, out);
-    EXPECT_EQ(keys, "(vt<(utf8<(telnet<k)))");
-    // telnet's answer goes straight to the line, utf8's through telnet,
-    // vt's through every outgoing stage.
-    EXPECT_EQ(out, "!telnet[telnet>!utf8][telnet>[utf8>[lean>!vt]]]");
+    EXPECT_EQ(keys, "(vt<(utf8<(crlf<(telnet<k))))");
+    // Each answer enters behind its stage, toward the line: telnet's goes
+    // straight to the line, crlf's and utf8's through telnet, vt's through
+    // every outgoing stage.
+    EXPECT_EQ(out, "!telnet[telnet>!crlf][telnet>!utf8][telnet>[utf8>[lean>!vt]]]");
 }
 
 TEST(StageChain, StartAndFlushOutputEntersAfterItsStage) {

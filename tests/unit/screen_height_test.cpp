@@ -33,10 +33,9 @@ std::string trimmed(std::string s) {
         const std::string wanted =
             index < h.ws.line_count() ? trimmed(h.text(static_cast<int16_t>(index))) : "";
         if (screen.row(r) != wanted)
-            return ::testing::AssertionFailure()
-                   << "row " << r << " shows \"" << screen.row(r) << "\", not \"" << wanted
-                   << "\"\n"
-                   << screen.dump();
+            return ::testing::AssertionFailure() << "row " << r << " shows \"" << screen.row(r)
+                                                 << "\", not \"" << wanted << "\"\n"
+                                                 << screen.dump();
     }
     if (screen.cursor_row() != e.current_line - e.window_top + 2 ||
         screen.cursor_column() != e.current_column + 1)
@@ -52,7 +51,8 @@ std::string trimmed(std::string s) {
         return ::testing::AssertionFailure() << "row 1: " << screen.row(1) << "\n" << screen.dump();
     for (int r = 2; r <= h.term.rows(); ++r) {
         const int index = v.quote_top + r - 2;
-        std::string wanted = index < h.quotes.buffer.quote_count ? h.quotes.buffer.lines[index] : "";
+        std::string wanted =
+            index < h.quotes.buffer.quote_count ? h.quotes.buffer.lines[index] : "";
         const MarkList& marks = h.quotes.marks;
         for (int16_t m = 0; m < marks.marked_count; ++m) {
             if (marks.entries[m] == index) wanted[0] = static_cast<char>(MARK_CHAR);
@@ -96,7 +96,8 @@ void run_steps(Harness& h, const std::vector<Step>& steps) {
     };
     for (size_t i = 0; i < steps.size();) {
         const Step& step = steps[i];
-        SCOPED_TRACE("before step " + std::to_string(i) + ": " + ::testing::PrintToString(step.keys));
+        SCOPED_TRACE("before step " + std::to_string(i) + ": " +
+                     ::testing::PrintToString(step.keys));
         EXPECT_TRUE(editing_screen(h));
         for (++i; i < steps.size() && steps[i].before != Shows::editing; ++i)
             inside.push_back(steps[i]);
@@ -120,7 +121,10 @@ TEST(Heights, RowOneStaysAndEveryRowShowsItsLine) {
             steps.push_back({"line " + std::to_string(i)});
             steps.push_back({"\r"});
         }
-        for (const char* keys : {"\x12", "\x12", "\x03", "\x11R", "\x11" "C", "\x05", "\x18", "\x18"})
+        for (const char* keys : {"\x12", "\x12", "\x03", "\x11R",
+                                 "\x11"
+                                 "C",
+                                 "\x05", "\x18", "\x18"})
             steps.push_back({keys});
         // The quote window: its one-line scroll at the last row, a page, a mark.
         steps.push_back({"\x0bQ"});
@@ -204,7 +208,10 @@ TEST(Heights, WhereTheHeightComesFrom) {
 // At 25 rows, or with nothing known, the stream is byte for byte the one of
 // a screen of fixed height.
 TEST(Heights, TwentyFiveRowsToldIsTheStreamOfNoneTold) {
-    const std::string keys = std::string(200, 'w') + "\r\x12\x03\x11R\x11" "C" + "\x0b?x";
+    const std::string keys = std::string(200, 'w') +
+                             "\r\x12\x03\x11R\x11"
+                             "C" +
+                             "\x0b?x";
     Harness told(Start::call().rows(25).file("VORLHELP.TXT", "help\r\n"));
     Harness none(Start::call().file("VORLHELP.TXT", "help\r\n"));
     told.press(keys);

@@ -11,7 +11,7 @@ namespace vorlan::bytes {
 namespace {
 
 TEST(LineStages, OptionsNameTheirStages) {
-    for (const char* name : {"telnet", "utf8", "vt"})
+    for (const char* name : {"telnet", "utf8", "vt", "bbs", "lean", "crlf"})
         EXPECT_NE(os::make_line_stage(name), nullptr) << name;
     for (const char* name : {"", "TELNET", "ansi", "utf-8"})
         EXPECT_EQ(os::make_line_stage(name), nullptr) << name;
@@ -38,6 +38,21 @@ TEST(LineStages, AllThreeChainedTelnetFirstInVtLast) {
     to_line.clear();
     chain.send("\xFB\xFF\r", to_line);
     EXPECT_EQ(to_line, std::string("\xE2\x88\x9A\xC2\xA0\r\0", 7));
+}
+
+// A relaying host's caller: Enter as CR LF, the two bytes a read apart,
+// around PgDn and Backspace as DEL; toward the caller nothing changes.
+TEST(LineStages, CrLfWithVtForARelayedCaller) {
+    StageChain chain;
+    ASSERT_TRUE(chain.build({"crlf", "vt"}, os::make_line_stage));
+    std::string keys, to_line;
+    chain.start(to_line);
+    for (const char* read : {"Hi\r", "\n\x1b[6~", "\x7f\r", "\n"})
+        chain.receive(read, keys, to_line);
+    EXPECT_EQ(keys, "Hi\r\x03\x08\r");
+    EXPECT_FALSE(chain.holding());
+    chain.send("\r\n\xff", to_line);
+    EXPECT_EQ(to_line, "\r\n\xff");
 }
 
 TEST(LineStages, TelnetAloneDoublesFf) {
