@@ -34,8 +34,8 @@ struct StagePlace {
     bool toward_editor;  // it works on the caller's bytes
 };
 constexpr StagePlace STAGE_ORDER[] = {
-    {"vt", 0, false, true},   {"bbs", 0, false, true},  {"lean", 1, true, false},
-    {"utf8", 2, true, true},  {"crlf", 3, false, true}, {"telnet", 4, true, true},
+    {"vt", 0, false, true},  {"bbs", 0, false, true},  {"lean", 1, true, false},
+    {"utf8", 2, true, true}, {"crlf", 3, false, true}, {"telnet", 4, true, true},
 };
 
 class StageChain {
