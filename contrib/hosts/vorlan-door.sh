@@ -11,14 +11,22 @@
 #   VORLAN_MINUTES      minutes to allow when the host tells no time left (default 60)
 #   VORLAN_LINE_OPTIONS line options for the caller's terminal, added to those
 #                       the host's line needs (telnet, crlf), which the wrapper
-#                       sets itself: vt, utf8 and lean (default vt; set it
-#                       empty for none, or e.g. vt,utf8)
+#                       sets itself: vt or bbs, utf8 and lean (default vt; set
+#                       it empty for none, or e.g. bbs,utf8)
 #   VORLAN_ABORT        default remove: every ending without a save removes
 #                       the exchange file; set it empty to keep the file
 #   VORLAN_OPTION_WORD  an option word such as -S; one that grants sysop
 #                       access to every caller (an empty P[]) is refused
 #   VORLAN_ROWS         the caller's screen height, used when the host passes
 #                       none (a host that passes one overrides it)
+#   VORLAN_DRAFTS       where an unsaved message goes when the call is lost:
+#                       msgtmp (Synchronet's default, which keeps it as its own
+#                       draft), or a directory of drafts (the other hosts'
+#                       default: $HOME/.vorlan-drafts); set it empty for none
+#   VORLAN_CALLER       whose draft it is (default: line 1 of the host's MSGINF,
+#                       else the user name of DOOR32.SYS)
+#   VORLAN_WARN         seconds before an allowance runs out when row 1 warns
+#                       the caller (default 60; empty for no warning)
 #
 # A setting the wrapper cannot use ends it with a message on standard error
 # and exit code 1 before the editor starts: the host then takes the caller
@@ -139,6 +147,38 @@ vorlan_no_utf8() {
     esac
 }
 
+# The caller, as the host's information files in directory $1 name them:
+# line 1 of MSGINF (who writes), else DOOR32.SYS's alias or real name.
+vorlan_caller() {
+    vd_f=$(vorlan_find "$1" MSGINF)
+    if [ -r "$vd_f" ]; then
+        vd_who=$(sed -n 1p "$vd_f" | tr -d '\r')
+        if [ -n "$vd_who" ]; then printf '%s\n' "$vd_who"; return; fi
+    fi
+    vd_who=$(vorlan_door32 "$1" 7)
+    [ -n "$vd_who" ] || vd_who=$(vorlan_door32 "$1" 6)
+    printf '%s\n' "$vd_who"
+}
+
+# Drafts the way the host can take them ($1: msgtmp, where the host keeps a
+# draft itself; store, a directory of drafts), for the caller named in the
+# host's files in directory $2. The sysop's own settings come first.
+vorlan_drafts() {
+    if [ -z "${VORLAN_DRAFTS+set}" ]; then
+        case $1 in
+            msgtmp) VORLAN_DRAFTS=msgtmp ;;
+            *) [ -n "${HOME-}" ] && [ -d "$HOME" ] && VORLAN_DRAFTS=$HOME/.vorlan-drafts ;;
+        esac
+    fi
+    if [ -z "${VORLAN_DRAFTS-}" ]; then
+        unset VORLAN_DRAFTS
+        return
+    fi
+    export VORLAN_DRAFTS
+    [ -n "${VORLAN_CALLER+set}" ] || VORLAN_CALLER=$(vorlan_caller "$2")
+    if [ -n "$VORLAN_CALLER" ]; then export VORLAN_CALLER; else unset VORLAN_CALLER; fi
+}
+
 # Line $2 of DOOR32.SYS in directory $1, without its CR; empty when absent.
 vorlan_door32() {
     vd_f=$(vorlan_find "$1" DOOR32.SYS)
@@ -158,10 +198,10 @@ vorlan_start() {
         vd_option=${vd_rest%%,*}
         vd_rest=${vd_rest#*,}
         case $vd_option in
-            '' | [Vv][Tt] | [Uu][Tt][Ff]8 | [Ll][Ee][Aa][Nn]) ;;
+            '' | [Vv][Tt] | [Bb][Bb][Ss] | [Uu][Tt][Ff]8 | [Ll][Ee][Aa][Nn]) ;;
             [Tt][Ee][Ll][Nn][Ee][Tt] | [Cc][Rr][Ll][Ff])
                 vorlan_fail "VORLAN_LINE_OPTIONS: $vd_option is set by the wrapper from the host's mode" ;;
-            *) vorlan_fail "VORLAN_LINE_OPTIONS: no line option $vd_option (vt, utf8, lean)" ;;
+            *) vorlan_fail "VORLAN_LINE_OPTIONS: no line option $vd_option (vt, bbs, utf8, lean)" ;;
         esac
     done
     VORLAN_PORT1=$1${vd_options:+,$vd_options}
@@ -172,6 +212,8 @@ vorlan_start() {
     fi
     : "${VORLAN_ABORT=remove}"
     export VORLAN_ABORT
+    : "${VORLAN_WARN=60}"
+    if [ -n "$VORLAN_WARN" ]; then export VORLAN_WARN; else unset VORLAN_WARN; fi
     [ -n "${VORLAN_MSGTMP-}" ] || VORLAN_MSGTMP=MSGTMP
     case $VORLAN_MSGTMP in
         /*) ;;

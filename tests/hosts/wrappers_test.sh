@@ -22,6 +22,9 @@ cat >"$fake" <<'FAKE'
     echo "msgtmp: ${VORLAN_MSGTMP-(unset)}"
     echo "rows: ${VORLAN_ROWS-(unset)}"
     echo "abort: ${VORLAN_ABORT-(unset)}"
+    echo "drafts: ${VORLAN_DRAFTS-(unset)}"
+    echo "caller: ${VORLAN_CALLER-(unset)}"
+    echo "warn: ${VORLAN_WARN-(unset)}"
     echo "dir: $(pwd)"
     echo "pid: $$"
 } >"$VORLAN_TEST_RECORD"
@@ -29,7 +32,7 @@ FAKE
 chmod +x "$fake"
 
 # Node directories as the hosts leave them.
-mkdir -p "$work/sbbs/node1" "$work/wwiv/temp" "$work/mystic/temp2" "$work/mystic/temp3" \
+mkdir -p "$work/home" "$work/sbbs/node1" "$work/sbbs/node2" "$work/wwiv/temp" "$work/mystic/temp2" "$work/mystic/temp3" \
     "$work/mystic/temp4" "$work/magicka/node3" "$work/magicka/node4" "$work/help"
 printf '2\r\n5\r\n115200\r\nMystic 1.12\r\n1\r\nJo Caller\r\njo\r\n20\r\n37\r\n1\r\n2\r\n' \
     >"$work/mystic/temp2/DOOR32.SYS"
@@ -40,6 +43,9 @@ printf '2\r\n7\r\n38400\r\nMagicka\r\n1\r\nJo Caller\r\njo\r\n20\r\n22\r\n1\r\n3
     >"$work/magicka/node3/door32.sys"
 printf '2\n7\n0\nMagicka\n1\nJo\njo\n20\n0045\n1\n4\n' >"$work/magicka/node4/Door32.Sys"
 printf 'quoted\r\n' >"$work/wwiv/temp/msgtmp"
+printf 'Al Writer\r\nSysop\r\nRe: hello\r\n1\r\nGeneral\r\nNO\r\n\r\nCP437\r\n' \
+    >"$work/sbbs/node2/MSGINF"
+printf 'Wanda Caller\nAl Writer\nRe: hi\n' >"$work/wwiv/temp/msginf"
 
 # case NAME EXPECTED_STATUS EXPECTED_RECORD LINE [VAR=VALUE ...] WRAPPER ARGS...
 # LINE is what the host hands over: -- standard input on a pseudo-terminal,
@@ -62,6 +68,7 @@ case_() {
         exec "$line_for" $line env -u VORLAN_MSGTMP -u VORLAN_ABORT \
             -u VORLAN_LINE_OPTIONS -u VORLAN_IDLE -u VORLAN_MINUTES -u VORLAN_OPTION_WORD \
             -u VORLAN_DIR -u VORLAN_MAGICKA_PATH -u VORLAN_MAGICKA_MODE -u VORLAN_ROWS \
+            -u VORLAN_DRAFTS -u VORLAN_CALLER -u VORLAN_WARN HOME="$work/home" \
             VORLAN_BIN="$fake" VORLAN_TEST_RECORD="$record" "$@"
     ) >/dev/null 2>"$work/stderr"
     status=$?
@@ -78,10 +85,13 @@ case_() {
     fi
 }
 
-# expect ARGS LINE MSGTMP [ROWS [ABORT [DIR]]]: the record of a started editor.
+# expect ARGS LINE MSGTMP [ROWS [ABORT [DIR]]]: the record of a started editor;
+# the drafts, the caller and the warning as DRAFTS, CALLER and WARN say
+# (Synchronet's defaults unless set).
 expect() {
-    printf 'args: %s\nline: %s\nmsgtmp: %s\nrows: %s\nabort: %s\ndir: %s' "$1" "$2" "$3" \
-        "${4-(unset)}" "${5-remove}" "${6-$work/sbbs/node1}"
+    printf 'args: %s\nline: %s\nmsgtmp: %s\nrows: %s\nabort: %s\ndrafts: %s\ncaller: %s\nwarn: %s\ndir: %s' \
+        "$1" "$2" "$3" "${4-(unset)}" "${5-remove}" "${DRAFTS-msgtmp}" "${CALLER-(unset)}" \
+        "${WARN-60}" "${6-$work/sbbs/node1}"
 }
 
 S=$hosts/vorlan-synchronet
@@ -100,6 +110,8 @@ case_ "synchronet %f %T %R" 0 "$(expect "1 38400 59 300" stdio,vt "$N1/MSGTMP" 2
     "$S" "$N1/MSGTMP" 3599 24
 case_ "synchronet %f %T (before the rows)" 0 "$(expect "1 38400 59 300" stdio,vt "$N1/MSGTMP")" \
     -- "$S" "$N1/MSGTMP" 3599
+STORE=$work/home/.vorlan-drafts
+DRAFTS=$STORE CALLER="Wanda Caller"
 CASE_DIR=$WT
 case_ "wwiv %1 %T %H %3, Use STDIO: No" 0 \
     "$(expect "1 38400 45 300" fd:7,telnet,vt "$WT/msgtmp" 25 remove "$WT")" --socket=7 \
@@ -114,6 +126,7 @@ case_ "wwiv %1 %T (before the socket and rows)" 0 \
     "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" "(unset)" remove "$WT")" -- \
     "$W" "$WT/msgtmp" 45
 unset CASE_DIR
+CALLER=jo
 case_ "mystic %P %T" 0 "$(expect "1 38400 37 300" stdio,vt "$T2/msgtmp")" -- "$M" "$T2" 37
 CASE_DIR=$work/magicka
 case_ "magicka NODE SOCKET, External Editor Stdio = true" 0 \
@@ -124,7 +137,7 @@ case_ "magicka NODE 1 for an SSH caller, Stdio = true" 0 \
 case_ "magicka NODE SOCKET, Stdio = false" 0 \
     "$(expect "1 38400 22 300" fd:7,telnet,vt "$K3/MSGTMP" "(unset)" remove "$work/magicka")" --socket=7 \
     VORLAN_MAGICKA_MODE=socket "$K" 3 7
-unset CASE_DIR
+unset CASE_DIR DRAFTS CALLER
 
 # Synchronet: seconds left become minutes, rounded down, 1 to 32767.
 case_ "sbbs: 30 seconds still give a minute" 0 "$(expect "1 38400 1 300" stdio,vt "$N1/MSGTMP")" -- \
@@ -178,7 +191,27 @@ case_ "settings: run where the help files are" 0 \
     VORLAN_DIR="$work/help" "$S" MSGTMP 600
 case_ "settings: missing directory" 1 - -- VORLAN_DIR="$work/nowhere" "$S" MSGTMP 600
 
+# Drafts and the warning: the host's kind, the sysop's own settings first.
+case_ "drafts: Synchronet's caller from MSGINF" 0 \
+    "$(CALLER="Al Writer" expect "1 38400 10 300" stdio,vt "$work/sbbs/node2/MSGTMP")" -- \
+    "$S" "$work/sbbs/node2/MSGTMP" 600
+case_ "drafts: turned off" 0 "$(DRAFTS="(unset)" expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
+    VORLAN_DRAFTS= "$S" "$N1/MSGTMP" 600
+case_ "drafts: a store of the sysop's, and a caller set" 0 \
+    "$(DRAFTS=/var/drafts CALLER=Someone expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
+    VORLAN_DRAFTS=/var/drafts VORLAN_CALLER=Someone "$S" "$N1/MSGTMP" 600
+case_ "drafts: no home, no store" 0 \
+    "$(DRAFTS="(unset)" expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" 25 remove "$N1")" -- \
+    HOME=/nonexistent "$W" "$WT/msgtmp" 45 stdio 25
+case_ "warn: another time" 0 "$(WARN=120 expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
+    VORLAN_WARN=120 "$S" "$N1/MSGTMP" 600
+case_ "warn: none" 0 "$(WARN="(unset)" expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
+    VORLAN_WARN= "$S" "$N1/MSGTMP" 600
+case_ "settings: the keys of a BBS terminal" 0 "$(expect "1 38400 10 300" stdio,bbs "$N1/MSGTMP")" -- \
+    VORLAN_LINE_OPTIONS=bbs "$S" "$N1/MSGTMP" 600
+
 # WWIV: minutes as they are; msgtmp in lower case.
+DRAFTS=$STORE CALLER="Wanda Caller"
 case_ "wwiv: leading zeros are not octal" 0 \
     "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" 25)" -- "$W" "$WT/msgtmp" 045 stdio 25
 case_ "wwiv: negative minutes" 0 "$(expect "1 38400 1 300" stdio,crlf,vt "$WT/msgtmp")" -- \
@@ -186,23 +219,25 @@ case_ "wwiv: negative minutes" 0 "$(expect "1 38400 1 300" stdio,crlf,vt "$WT/ms
 case_ "wwiv: 40000 minutes would turn negative" 0 \
     "$(expect "1 38400 32767 300" stdio,crlf,vt "$WT/msgtmp")" -- "$W" "$WT/msgtmp" 40000
 case_ "wwiv: the directory holds lower-case msgtmp" 0 \
-    "$(expect "1 38400 45 300" stdio,crlf,vt "$N1/msgtmp")" -- "$W" "$N1" 45
+    "$(CALLER="(unset)" expect "1 38400 45 300" stdio,crlf,vt "$N1/msgtmp")" -- "$W" "$N1" 45
 case_ "wwiv: the directory's msgtmp as WWIV wrote it" 0 \
     "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp")" -- "$W" "$WT" 45
 case_ "wwiv: stdio form, but Use STDIO: No" 1 - --none "$W" "$WT/msgtmp" 45 stdio 25
 case_ "wwiv: a socket that is not open" 1 - -- "$W" "$WT/msgtmp" 45 9 25
 case_ "wwiv: a rate where the socket goes" 1 - -- "$W" "$WT/msgtmp" 45 38400
 case_ "wwiv: a word that is no line" 1 - -- "$W" "$WT/msgtmp" 45 socket 25
+unset CALLER
 
 # Mystic: time left from %T, else DOOR32.SYS line 9; the rate from line 3.
+CALLER=jo
 case_ "mystic: no minutes, DOOR32.SYS with CR LF" 0 \
     "$(expect "1 38400 37 300" stdio,vt "$T2/msgtmp")" -- "$M" "$T2"
 case_ "mystic: msgtmp as Mystic wrote it, rate 30000 passes" 0 \
     "$(expect "1 30000 12 300" stdio,vt "$work/mystic/temp4/MsgTmp")" -- "$M" "$work/mystic/temp4"
 case_ "mystic: no DOOR32.SYS" 0 \
-    "$(expect "1 38400 60 300" stdio,vt "$work/mystic/temp3/msgtmp")" -- "$M" "$work/mystic/temp3"
+    "$(CALLER="(unset)" expect "1 38400 60 300" stdio,vt "$work/mystic/temp3/msgtmp")" -- "$M" "$work/mystic/temp3"
 case_ "mystic: default minutes set by the sysop" 0 \
-    "$(expect "1 38400 90 300" stdio,vt "$work/mystic/temp3/msgtmp")" -- \
+    "$(CALLER="(unset)" expect "1 38400 90 300" stdio,vt "$work/mystic/temp3/msgtmp")" -- \
     VORLAN_MINUTES=90 "$M" "$work/mystic/temp3"
 case_ "mystic: utf8 caller" 0 "$(expect "1 38400 37 300" stdio,vt,utf8 "$T2/msgtmp")" -- \
     VORLAN_LINE_OPTIONS=vt,utf8 "$M" "$T2" 37
@@ -210,6 +245,7 @@ case_ "mystic: no such directory" 1 - -- "$M" "$work/mystic/temp9"
 case_ "mystic: the node number where the temp path goes" 1 - -- "$M" 1 37
 
 # Magicka: all else from DOOR32.SYS in node<N>.
+CALLER=jo
 CASE_DIR=$work/magicka
 case_ "magicka: rate 0 and zero-padded minutes" 0 \
     "$(expect "1 38400 45 300" stdio,vt "$work/magicka/node4/MSGTMP" 24 remove "$work/magicka")" \
@@ -230,7 +266,7 @@ case_ "magicka: BBS directory set by the sysop" 0 \
     "$(expect "1 38400 22 300" stdio,vt "$K3/MSGTMP" 24 remove "$work/sbbs")" -- \
     VORLAN_MAGICKA_PATH="$work/magicka" "$K" 3 7
 case_ "magicka: started outside the BBS directory" 1 - -- "$K" 3 7
-unset CASE_DIR
+unset CASE_DIR DRAFTS CALLER
 
 # The wrapper becomes the editor: the host's signals reach the editor itself.
 rm -f "$work/record"
