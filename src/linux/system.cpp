@@ -179,17 +179,18 @@ void ProcessExit::end(int code) {
 
 // VORLAN_ROWS and the rest of the settings the program reads. A value that
 // is not a number is not taken (and said so).
-// A whole number from 1 to 99,999 in the variable, else `otherwise` (and a
-// line for the sysop when the variable is set to something else).
-int number_setting(const char* name, int otherwise, seam::Diagnostics& diagnostics) {
+// A whole number from `lowest` to 99,999 in the variable, else `otherwise`
+// (and a line for the sysop when the variable is set to something else).
+int number_setting(const char* name, int otherwise, seam::Diagnostics& diagnostics,
+                   int lowest = 1) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0') return otherwise;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (*end == '\0' && value > 0 && value < 100000) return static_cast<int>(value);
-    diagnostics.write(
-        (std::string("vorlan: ") + name + " is not a whole number from 1; it is left out\n")
-            .c_str());
+    if (*end == '\0' && value >= lowest && value < 100000) return static_cast<int>(value);
+    diagnostics.write((std::string("vorlan: ") + name + " is not a whole number from " +
+                       std::to_string(lowest) + "; it is left out\n")
+                          .c_str());
     return otherwise;
 }
 
@@ -198,7 +199,7 @@ seam::Settings settings_from_environment(seam::Diagnostics& diagnostics,
     seam::Settings settings;
     settings.rows = number_setting("VORLAN_ROWS", 0, diagnostics);
     settings.draft_days = number_setting("VORLAN_DRAFT_DAYS", settings.draft_days, diagnostics);
-    settings.warn_seconds = number_setting("VORLAN_WARN", 0, diagnostics);
+    settings.warn_seconds = number_setting("VORLAN_WARN", 0, diagnostics, 0);  // 0: none
     if (const char* caller = std::getenv("VORLAN_CALLER")) settings.caller = caller;
     const char* drafts = std::getenv("VORLAN_DRAFTS");
     if (drafts != nullptr && ::strcasecmp(drafts, "msgtmp") == 0) {

@@ -1,0 +1,216 @@
+// Drafts kept by the built program: a call lost by a hang-up signal or a
+// dropped line leaves the caller's text in a private store, the next call
+// of the same caller offers it back, and a host that keeps drafts itself
+// gets them in MSGTMP. The settings the program reads say what they refuse.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "child.hpp"
+
+namespace vorlan::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* PROMPT = "Press any key ...";
+constexpr const char* STATUS = "Insert : On";
+constexpr const char* ABANDON = "Are you sure you want to abort this Message? [y/N] ";
+constexpr const char* QUESTION = "Your last message was not saved.  Take it back? [y/N] ";
+
+// A directory the test makes and removes, holding the store.
+struct Scratch {
+    Scratch() {
+        char pattern[] = "/tmp/vorlan-drafts-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+        dir = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    std::string store() const { return dir + "/store"; }
+    std::vector<fs::path> drafts() const {
+        std::vector<fs::path> found;
+        std::error_code none;
+        for (const auto& entry : fs::directory_iterator(store(), none)) found.push_back(entry);
+        return found;
+    }
+    std::string dir;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ChildSpec call_of(const std::string& caller, const std::string& drafts) {
+    ChildSpec setup;
+    setup.args = {"1", "2400", "10", "300"};
+    setup.env = {{"VORLAN_DRAFTS", drafts}, {"VORLAN_CALLER", caller}};
+    return setup;
+}
+
+// Types, waits for the echo of the last bytes, then loses the call.
+enum class Loss { hang_up, terminated, line_dropped };
+void type_and_lose(Child& child, const std::string& text, Loss loss) {
+    ASSERT_TRUE(child.wait_for(PROMPT));
+    child.type("x");
+    ASSERT_TRUE(child.wait_for(STATUS));
+    // The abandon question shows once every key before it is handled; the
+    // call is lost while it asks.
+    child.type(text + "\x0b" + "A");
+    ASSERT_TRUE(child.wait_for(ABANDON));
+    switch (loss) {
+        case Loss::hang_up:
+            child.signal(SIGHUP);
+            break;
+        case Loss::terminated:
+            child.signal(SIGTERM);
+            break;
+        case Loss::line_dropped:
+            child.terminal().close_master();
+            ::close(child.terminal().slave);
+            child.terminal().slave = -1;
+            break;
+    }
+    EXPECT_EQ(child.wait_exit(), 2);
+    EXPECT_EQ(child.errors(), "");
+}
+
+TEST(DraftsProcess, LostCallTakenBackAtTheNextCall) {
+    const struct {
+        const char* name;
+        Loss loss;
+    } cases[] = {{"SIGHUP", Loss::hang_up},
+                 {"SIGTERM", Loss::terminated},
+                 {"the line dropped", Loss::line_dropped}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        {
+            Child first(call_of("Ann Smith", scratch.store()));
+            type_and_lose(first, "Dear sysop,\rthe first call", c.loss);
+        }
+        const std::vector<fs::path> kept = scratch.drafts();
+        ASSERT_EQ(kept.size(), 1u);
+        struct stat st {};
+        ASSERT_EQ(::stat(scratch.store().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(read_file(kept[0]),
+                  "VORLAN draft 1\nAnn Smith\nDear sysop,\r\nthe first call\r\n");
+
+        Child next(call_of("Ann Smith", scratch.store()));
+        ASSERT_TRUE(next.wait_for(PROMPT));
+        next.type("x");
+        ASSERT_TRUE(next.wait_for(QUESTION));
+        next.type(
+            "y and the next.\x0b"
+            "D");
+        EXPECT_EQ(next.wait_exit(), 0);
+        EXPECT_EQ(read_file(next.dir() + "/MSGTMP"),
+                  "Dear sysop,\r\nthe first call and the next.\r\n");
+        EXPECT_TRUE(scratch.drafts().empty());  // the save took it out
+    }
+}
+
+TEST(DraftsProcess, RefusedOrAnotherCallersDraftIsNotTaken) {
+    Scratch scratch;
+    {
+        Child first(call_of("Ann", scratch.store()));
+        type_and_lose(first, "kept for Ann", Loss::hang_up);
+    }
+    ASSERT_EQ(scratch.drafts().size(), 1u);
+    {
+        // Another caller starts with an empty message and is not asked.
+        Child other(call_of("Bob", scratch.store()));
+        ASSERT_TRUE(other.wait_for(PROMPT));
+        other.type("x");
+        ASSERT_TRUE(other.wait_for(STATUS));
+        other.type(
+            "mine\x0b"
+            "D");
+        EXPECT_EQ(other.wait_exit(), 0);
+        EXPECT_EQ(other.output().find(QUESTION), std::string::npos);
+        EXPECT_EQ(read_file(other.dir() + "/MSGTMP"), "mine\r\n");
+    }
+    ASSERT_EQ(scratch.drafts().size(), 1u);
+    Child again(call_of("Ann", scratch.store()));
+    ASSERT_TRUE(again.wait_for(PROMPT));
+    again.type("x");
+    ASSERT_TRUE(again.wait_for(QUESTION));
+    again.type("n");
+    ASSERT_TRUE(again.wait_until([&] { return scratch.drafts().empty(); }));
+    again.type(
+        "\x0b"
+        "ay");
+    EXPECT_EQ(again.wait_exit(), 1);
+}
+
+TEST(DraftsProcess, HostsOwnDraftIsMsgtmp) {
+    // As under Synchronet: the exchange file holds the reply's original;
+    // after a hang-up it holds what the caller typed, and with nothing
+    // typed VORLAN_ABORT=remove takes the original away.
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "nothing typed");
+        ChildSpec setup = call_of("", "msgtmp");
+        setup.env.emplace_back("VORLAN_ABORT", "remove");
+        setup.files = {{"MSGTMP", " > the original\r\n"}};
+        Child child(setup);
+        if (typed) {
+            type_and_lose(child, "my answer", Loss::hang_up);
+            EXPECT_EQ(read_file(child.dir() + "/MSGTMP"), "my answer\r\n");
+        } else {
+            ASSERT_TRUE(child.wait_for(PROMPT));
+            child.type("x");
+            ASSERT_TRUE(child.wait_for(STATUS));
+            child.signal(SIGHUP);
+            EXPECT_EQ(child.wait_exit(), 2);
+            EXPECT_FALSE(fs::exists(child.dir() + "/MSGTMP"));
+        }
+    }
+}
+
+TEST(DraftsProcess, SettingsOutOfRangeAreLeftOutAndSaidSo) {
+    const struct {
+        const char* name;
+        const char* value;
+        const char* said;  // nullptr: taken without a word
+    } cases[] = {
+        {"VORLAN_WARN", "0", nullptr},
+        {"VORLAN_WARN", "soon", "vorlan: VORLAN_WARN is not a whole number from 0; it is left out"},
+        {"VORLAN_DRAFT_DAYS", "0",
+         "vorlan: VORLAN_DRAFT_DAYS is not a whole number from 1; it is left out"},
+        {"VORLAN_ROWS", "24x", "vorlan: VORLAN_ROWS is not a whole number from 1; it is left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        ChildSpec setup;
+        setup.args = {"1", "2400", "10", "300"};
+        setup.env = {{c.name, c.value}};
+        Child child(setup);
+        ASSERT_TRUE(child.wait_for(PROMPT));
+        child.type(
+            "x\x0b"
+            "ay");
+        EXPECT_EQ(child.wait_exit(), 1);
+        if (c.said != nullptr) {
+            EXPECT_NE(child.errors().find(c.said), std::string::npos) << child.errors();
+        } else {
+            EXPECT_EQ(child.errors(), "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::test
