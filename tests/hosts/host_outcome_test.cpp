@@ -6,7 +6,8 @@
 // and, after quoting, the file changed; WWIV's file present with a new
 // modification time (seconds), whatever the exit code; Magicka's file
 // present. Mystic's rule is not known, so there all three must agree. Each
-// must post exactly when the caller saved.
+// must post exactly when the caller saved; a call lost after the caller
+// typed posts nothing, and its text comes back at the next call.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -106,98 +107,169 @@ bool host_posts(Rule rule, int code, const FileStamp& before, const FileStamp& a
     return false;
 }
 
+// One call of the host's: the wrapper started as the shape says, in the
+// node's files under `dir`, the caller on a pty or the socket.
+struct Call {
+    Call(const Shape& shape, ScratchDir& dir, bool time_out) : exchange(shape.exchange) {
+        Spawn setup;
+        setup.env = base_environment(dir.path);
+        set_env(setup.env, "VORLAN_BIN", VORLAN_BINARY);
+        if (*shape.setting != '\0') {
+            const std::string e = shape.setting;
+            set_env(setup.env, e.substr(0, e.find('=')), e.substr(e.find('=') + 1));
+        }
+        if (time_out) set_env(setup.env, "VORLAN_IDLE", "1");
+        const std::string node_dir = exchange.substr(0, exchange.find('/'));
+        dir.make_dir(node_dir);
+        dir.write(node_dir + "/door32.sys", DOOR32);
+        setup.cwd = shape.where == Where::node_dir ? dir / node_dir : dir.path;
+        std::istringstream words(shape.command);
+        for (std::string word; words >> word;) {
+            setup.argv.push_back(word == "<exchange>" ? dir / exchange
+                                 : word == "<dir>"    ? dir / node_dir
+                                 : setup.argv.empty() ? std::string(VORLAN_HOSTS_DIR) + "/" + word
+                                                      : word);
+            // A telnet caller's socket is open in the editor in every mode
+            // (an SSH caller has none); only the socket modes use it.
+            if (word == "5") setup.fds = {{5, socket.theirs}};
+        }
+        dir.write(exchange, QUOTE);
+        age(dir / exchange);
+        before = stamp(dir / exchange);
+        if (shape.line == Line::socket) {
+            caller.socket = &socket;  // the host's own standard input and output: none
+        } else {
+            caller.pty = &pty;
+            setup.in = setup.out = pty.slave;
+            setup.controlling_tty = true;
+        }
+        pid = spawn(setup);
+        pty.close_slave();
+        socket.close_theirs();
+    }
+    // Up to the editing screen: the quote notice, "Press any key", row 1.
+    void open() {
+        ASSERT_TRUE(caller.read_until("This is a Reply -- Quotes in Quote buffer.")) << caller.seen;
+        ASSERT_TRUE(caller.read_until("Press any key ...")) << caller.seen;
+        caller.write("x");
+        ASSERT_TRUE(caller.read_until("Insert : On")) << caller.seen;
+    }
+    // The abandon question shows once the keys before it are handled.
+    void ask_to_abandon() {
+        caller.write(
+            "\x0b"
+            "A");
+        ASSERT_TRUE(caller.read_until("Are you sure you want to abort this Message? [y/N] "))
+            << caller.seen;
+    }
+
+    std::string exchange;
+    PtyPair pty;
+    SocketPair socket;
+    CallerLine caller;
+    FileStamp before;
+    pid_t pid = -1;
+};
+
+// Whether the host posts what the call left, by its rule, or by all three
+// where its rule is not known.
+bool posts(const Shape& shape, int code, const FileStamp& before, const FileStamp& after,
+           bool online) {
+    if (shape.rule != Rule::unknown) return host_posts(shape.rule, code, before, after, online);
+    const bool synchronet = host_posts(Rule::synchronet, code, before, after, online);
+    EXPECT_EQ(host_posts(Rule::wwiv, code, before, after, online), synchronet);
+    EXPECT_EQ(host_posts(Rule::magicka, code, before, after, online), synchronet);
+    return synchronet;
+}
+
 class HostOutcome : public ::testing::TestWithParam<std::tuple<int, Outcome>> {};
 
 TEST_P(HostOutcome, HostPostsExactlyWhenTheCallerSaved) {
     const Shape& shape = SHAPES[std::get<0>(GetParam())];
     const Outcome outcome = std::get<1>(GetParam());
     ScratchDir dir;
-    PtyPair pty;
-    SocketPair socket;
-    Spawn setup;
-    setup.env = base_environment(dir.path);
-    set_env(setup.env, "VORLAN_BIN", VORLAN_BINARY);
-    if (*shape.setting != '\0') {
-        const std::string e = shape.setting;
-        set_env(setup.env, e.substr(0, e.find('=')), e.substr(e.find('=') + 1));
-    }
-    if (outcome == Outcome::time_out) set_env(setup.env, "VORLAN_IDLE", "1");
-    const std::string exchange = shape.exchange;
-    const std::string node_dir = exchange.substr(0, exchange.find('/'));
-    dir.make_dir(node_dir);
-    dir.write(node_dir + "/door32.sys", DOOR32);
-    setup.cwd = shape.where == Where::node_dir ? dir / node_dir : dir.path;
-    std::istringstream words(shape.command);
-    for (std::string word; words >> word;) {
-        setup.argv.push_back(word == "<exchange>" ? dir / exchange
-                             : word == "<dir>"    ? dir / node_dir
-                             : setup.argv.empty() ? std::string(VORLAN_HOSTS_DIR) + "/" + word
-                                                  : word);
-        // A telnet caller's socket is open in the editor in every mode (an
-        // SSH caller has none); only the socket modes use it.
-        if (word == "5") setup.fds = {{5, socket.theirs}};
-    }
-    dir.write(exchange, QUOTE);
-    age(dir / exchange);
-    const FileStamp before = stamp(dir / exchange);
-
-    CallerLine caller;
-    if (shape.line == Line::socket) {
-        caller.socket = &socket;  // the host's own standard input and output: none
-    } else {
-        caller.pty = &pty;
-        setup.in = setup.out = pty.slave;
-        setup.controlling_tty = true;
-    }
-    const pid_t pid = spawn(setup);
-    pty.close_slave();
-    socket.close_theirs();
-
-    ASSERT_TRUE(caller.read_until("This is a Reply -- Quotes in Quote buffer.")) << caller.seen;
-    ASSERT_TRUE(caller.read_until("Press any key ...")) << caller.seen;
-    caller.write("x");
-    ASSERT_TRUE(caller.read_until("Insert : On")) << caller.seen;
-    caller.write("My reply");
+    Call call(shape, dir, outcome == Outcome::time_out);
+    call.open();
+    call.caller.write("My reply");
     int expected_code = 2;
     switch (outcome) {
         case Outcome::save:
-            caller.write(
+            call.caller.write(
                 "\x0b"
                 "D");
             expected_code = 0;
             break;
         case Outcome::abandon:
-            caller.write(
-                "\x0b"
-                "A");
-            ASSERT_TRUE(caller.read_until("Are you sure you want to abort this Message? [y/N] "))
-                << caller.seen;
-            caller.write("y");
+            call.ask_to_abandon();
+            call.caller.write("y");
             expected_code = 1;
             break;
         case Outcome::hang_up:
-            caller.hang_up();
+            call.caller.hang_up();
             break;
         case Outcome::time_out:
             break;  // one second of inactivity allowed
     }
-    const int code = wait_exit(pid);
+    const int code = wait_exit(call.pid);
     EXPECT_EQ(code, expected_code);
-
-    const FileStamp after = stamp(dir / exchange);
     const bool saved = outcome == Outcome::save;
-    const bool online = outcome != Outcome::hang_up;
-    if (shape.rule == Rule::unknown) {
-        for (const Rule rule : {Rule::synchronet, Rule::wwiv, Rule::magicka})
-            EXPECT_EQ(host_posts(rule, code, before, after, online), saved)
-                << "under rule " << static_cast<int>(rule);
-    } else {
-        EXPECT_EQ(host_posts(shape.rule, code, before, after, online), saved);
-    }
+    EXPECT_EQ(
+        posts(shape, code, call.before, stamp(dir / call.exchange), outcome != Outcome::hang_up),
+        saved);
     if (saved) {
-        EXPECT_EQ(dir.read(exchange), "My reply\r\n");
+        EXPECT_EQ(dir.read(call.exchange), "My reply\r\n");
     }
 }
+
+// A call lost after the caller typed: the host posts nothing, and the text
+// comes back. Synchronet keeps MSGTMP as its own draft and offers it at the
+// next post; under the other hosts the next call of the same caller offers
+// the draft from the store.
+class LostCall : public ::testing::TestWithParam<std::tuple<int, Outcome>> {};
+
+TEST_P(LostCall, PostsNothingAndTheTextComesBack) {
+    const Shape& shape = SHAPES[std::get<0>(GetParam())];
+    const Outcome outcome = std::get<1>(GetParam());
+    ScratchDir dir;
+    {
+        Call call(shape, dir, outcome == Outcome::time_out);
+        call.open();
+        call.caller.write("My reply, lost");
+        if (outcome == Outcome::hang_up) {
+            call.ask_to_abandon();
+            call.caller.hang_up();
+        }
+        const int code = wait_exit(call.pid);
+        EXPECT_EQ(code, 2);
+        EXPECT_FALSE(posts(shape, code, call.before, stamp(dir / call.exchange),
+                           outcome != Outcome::hang_up));
+        if (shape.rule == Rule::synchronet) {
+            EXPECT_EQ(dir.read(call.exchange), "My reply, lost\r\n");
+            return;
+        }
+        EXPECT_FALSE(stamp(dir / call.exchange).exists);
+    }
+    Call next(shape, dir, false);
+    next.open();
+    ASSERT_TRUE(next.caller.read_until("Your last message was not saved.  Take it back? [y/N] "))
+        << next.caller.seen;
+    next.caller.write(
+        "y, found.\x0b"
+        "D");
+    const int code = wait_exit(next.pid);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(posts(shape, code, next.before, stamp(dir / next.exchange), true));
+    EXPECT_EQ(dir.read(next.exchange), "My reply, lost, found.\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCallingShape, LostCall,
+                         ::testing::Combine(::testing::Range(0,
+                                                             static_cast<int>(std::size(SHAPES))),
+                                            ::testing::Values(Outcome::hang_up, Outcome::time_out)),
+                         [](const ::testing::TestParamInfo<LostCall::ParamType>& test) {
+                             return std::string(SHAPES[std::get<0>(test.param)].name) + "_" +
+                                    name_of(std::get<1>(test.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryCallingShape, HostOutcome,
                          ::testing::Combine(::testing::Range(0,
