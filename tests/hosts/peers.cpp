@@ -354,9 +354,10 @@ int Tmux::tmux(const std::vector<std::string>& args, std::string* output) {
 }
 
 bool Tmux::start(const std::string& command, const std::string& cwd,
-                 const std::vector<std::string>& env) {
-    std::vector<std::string> args = {"new-session", "-d", "-s", "t",  "-x",
-                                     "80",          "-y", "25", "-c", cwd};
+                 const std::vector<std::string>& env, int rows) {
+    rows_ = rows;
+    std::vector<std::string> args = {"new-session",        "-d", "-s", "t", "-x", "80", "-y",
+                                     std::to_string(rows), "-c", cwd};
     for (const std::string& e : env) {
         args.push_back("-e");
         args.push_back(e);
@@ -366,6 +367,11 @@ bool Tmux::start(const std::string& command, const std::string& cwd,
     started_ = tmux(args, &output) == 0;
     if (!started_) ADD_FAILURE() << "tmux new-session failed: " << output;
     return started_;
+}
+
+void Tmux::resize(int rows) {
+    rows_ = rows;
+    tmux({"resize-window", "-t", "t", "-x", "80", "-y", std::to_string(rows)});
 }
 
 void Tmux::keys(const std::vector<std::string>& names) {
@@ -387,7 +393,7 @@ std::vector<std::string> Tmux::screen() {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         rows.push_back(line);
     }
-    rows.resize(25);
+    rows.resize(static_cast<size_t>(rows_));
     last_ = rows;
     return rows;
 }

@@ -128,17 +128,22 @@ class Tmux {
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
 
-    // Starts the pane running `command` through sh in `cwd`, with `env`.
+    // Starts the pane, 80 columns by `rows`, running `command` through sh
+    // in `cwd`, with `env`.
     bool start(const std::string& command, const std::string& cwd,
-               const std::vector<std::string>& env);
+               const std::vector<std::string>& env, int rows = 25);
+    // The pane becomes 80 x rows: its program gets SIGWINCH.
+    void resize(int rows);
     void keys(const std::vector<std::string>& names);  // send-keys, by key name
     void text(const std::string& literal);             // send-keys -l
-    std::vector<std::string> screen();                 // capture-pane: 25 rows
+    std::vector<std::string> screen();                 // capture-pane: every row
     std::string dump();                                // the rows joined, for messages
     // Waits until some row contains `text`.
     bool wait_for(const std::string& text, int timeout_ms = TIMEOUT_MS);
-    // Row 1 to 25 of the last capture, trailing blanks removed.
+    // Row 1 to the pane's height of the last capture, trailing blanks
+    // removed.
     std::string row(int n);
+    int rows() const { return rows_; }
     // From now on every bell the pane rings appends a line to `file`.
     void record_bells(const std::string& file);
 
@@ -150,6 +155,7 @@ class Tmux {
     std::string config_;
     std::vector<std::string> env_;
     std::vector<std::string> last_;
+    int rows_ = 25;
     bool started_ = false;
 };
 
