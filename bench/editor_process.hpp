@@ -1,38 +1,28 @@
-// The built program as a separate process, for the whole-process figures:
-// started in a pseudo-terminal of its own (its standard input and output)
-// in a scratch directory, optionally with a socket as its caller's line on
-// fd 3, and watched through /proc: CPU time to the nanosecond, context
-// switches (wake-ups), memory, and whether it sleeps in poll(). Nothing
-// here decides what a figure should be; every wait has a timeout so that a
-// fault shows as a missing figure, never as a hung benchmark.
+// The built program as a separate process, for the whole-process figures,
+// started by the one launcher (launch.hpp) in a pseudo-terminal of its own
+// (its standard input and output) in a scratch directory, optionally with a
+// socket as its caller's line on fd 3, and watched through /proc: CPU time to the nanosecond,
+// context switches (wake-ups), memory, and whether it sleeps in poll(). Nothing here decides what a
+// figure should be; every wait has a timeout so that a fault shows as a missing figure, never as a
+// hung benchmark.
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "launch.hpp"
+
 namespace vorlan::bench {
 
-int64_t now_us();  // monotonic
-
-// A directory under /tmp, removed with everything in it.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    void write(const std::string& name, const std::string& bytes) const;
-    std::string read(const std::string& name) const;  // "" when missing
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using launch::Memory;
+using launch::now_us;
+using launch::ScratchDir;
 
 struct Launch {
     std::vector<std::string> argv;                         // argv[0] is the program run
@@ -40,12 +30,6 @@ struct Launch {
     std::string dir;                                       // working directory
     int line_fd = -1;                                      // when >= 0: becomes the child's fd 3
     int err_fd = -1;  // the child's standard error; -1: /dev/null
-};
-
-// Memory of a process as /proc/<pid>/smaps_rollup counts it, in KiB.
-struct Memory {
-    long rss = 0;
-    long pss = 0;
 };
 
 class EditorProcess {
@@ -81,13 +65,13 @@ class EditorProcess {
     bool settle(int quiet_ms, int timeout_ms);
 
     pid_t pid() const { return pid_; }
-    int terminal() const { return master_; }
+    int terminal() const { return pty_ ? pty_->master : -1; }
     bool running() const { return pid_ > 0 && !ended_; }
     std::string& output() { return output_; }
 
   private:
     pid_t pid_ = -1;
-    int master_ = -1;
+    std::unique_ptr<launch::Pty> pty_;
     bool ended_ = false;
     int code_ = -1000;
     clockid_t cpu_clock_{};

@@ -171,7 +171,7 @@ StartUp start_once(const Bench& b, const std::vector<std::string>& args, const F
     for (const auto& [name, bytes] : files) dir.write(name, bytes);
     EditorProcess p;
     const int64_t t0 = now_us();
-    if (!p.start(Launch{b.program(args), {}, dir.path()})) return {};
+    if (!p.start(Launch{b.program(args), {}, dir.path})) return {};
     StartUp s;
     if (p.wait_for(PROMPT, WAIT_MS)) {
         s.wall_ms = static_cast<double>(now_us() - t0) / 1000.0;
@@ -270,16 +270,16 @@ long long instructions(const Bench& b, const std::vector<std::string>& args, con
     std::vector<std::string> argv;
     std::unique_ptr<TraceLines> trace;
     if (b.emulated()) {
-        const std::string fifo = dir.path() + "/qemu-trace";
+        const std::string fifo = dir.path + "/qemu-trace";
         trace = std::make_unique<TraceLines>(fifo);
         argv = b.program(args, {"-singlestep", "-d", "exec,nochain", "-D", fifo});
     } else {
         argv = {valgrind_path(), "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                "--log-file=" + dir.path() + "/callgrind.log"};
+                "--log-file=" + dir.path + "/callgrind.log"};
         for (const std::string& a : b.program(args)) argv.push_back(a);
     }
     EditorProcess p;
-    if (!p.start(Launch{argv, {}, dir.path()})) return -1;
+    if (!p.start(Launch{argv, {}, dir.path})) return -1;
     if (!p.wait_for(PROMPT, 60000)) return -1;
     for (size_t i = 0; i < keys.size(); ++i) {
         p.type(keys[i]);
@@ -379,7 +379,7 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
     // benchmark: a run that ends at once, just before, shows that floor.
     EditorProcess floor_run;
     rusage floor{};
-    if (!b.emulated() && floor_run.start(Launch{b.program({"--version"}), {}, dir.path()}))
+    if (!b.emulated() && floor_run.start(Launch{b.program({"--version"}), {}, dir.path}))
         floor_run.wait_exit(WAIT_MS, &floor);
 
     // The call on a socket with as little room in the kernel as it allows.
@@ -388,8 +388,7 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
     const int small = 1;
     ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     EditorProcess p;
-    Launch launch{
-        b.program(args, guest_placement(b.vorlan)), {{"VORLAN_PORT1", "fd:3"}}, dir.path()};
+    Launch launch{b.program(args, guest_placement(b.vorlan)), {{"VORLAN_PORT1", "fd:3"}}, dir.path};
     launch.line_fd = pair[1];
     const bool started = p.start(launch);
     ::close(pair[1]);
@@ -485,7 +484,7 @@ void idle(const Bench& b) {
     };
     std::vector<Run> runs(std::size(cases));
     for (size_t i = 0; i < runs.size(); ++i) {
-        Launch launch{b.program(cases[i].args), cases[i].env, runs[i].dir->path()};
+        Launch launch{b.program(cases[i].args), cases[i].env, runs[i].dir->path};
         int pair[2] = {-1, -1};
         if (cases[i].socket && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
             launch.line_fd = pair[1];
@@ -559,7 +558,7 @@ void bytes_on_the_line(const Bench& b) {
     ScratchDir dir;
     dir.write("MSGTMP", msgtmp);
     EditorProcess p;
-    if (!p.start(Launch{b.program(args), {}, dir.path()}) || !p.wait_for(PROMPT, WAIT_MS)) return;
+    if (!p.start(Launch{b.program(args), {}, dir.path}) || !p.wait_for(PROMPT, WAIT_MS)) return;
     p.type(joined(keys));
     const int code = p.wait_exit(WAIT_MS);
     const std::string saved = dir.read("MSGTMP");
@@ -583,7 +582,7 @@ void scale(const Bench& b, const Files& reply) {
     const int64_t t0 = now_us();
     for (int i = 0; i < EDITORS; ++i) {
         auto p = std::make_unique<EditorProcess>();
-        if (!p->start(Launch{b.program({"1", "38400", "60", "300"}), {}, dir.path()})) break;
+        if (!p->start(Launch{b.program({"1", "38400", "60", "300"}), {}, dir.path})) break;
         editors.push_back(std::move(p));
     }
     const double forked_ms = static_cast<double>(now_us() - t0) / 1000.0;
@@ -738,7 +737,7 @@ void slow_caller_run(const Bench& b, const char* port, int slow_ms) {
     ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     ScratchDir dir;
     EditorProcess p;
-    Launch launch{b.program(args), {{"VORLAN_PORT1", port}}, dir.path()};
+    Launch launch{b.program(args), {{"VORLAN_PORT1", port}}, dir.path};
     launch.line_fd = pair[1];
     const bool started = p.start(launch);
     ::close(pair[1]);

@@ -1,5 +1,4 @@
 #include "peers.hpp"
-#include "fd_io.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -26,109 +25,14 @@ namespace vorlan::peers {
 
 namespace {
 
-using test::now_ms;
-using test::read_available;
-
-bool read_until_on(int fd, std::string& into, const std::string& text, int timeout_ms) {
-    const int64_t end = now_ms() + timeout_ms;
-    while (into.find(text) == std::string::npos) {
-        const int64_t left = end - now_ms();
-        if (left <= 0 || fd < 0) return false;
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(left < 50 ? left : 50));
-        if (!read_available(fd, into)) return into.find(text) != std::string::npos;
-    }
-    return true;
-}
-
-void write_all(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-}
+using launch::now_ms;
+using launch::read_available;
 
 void set_nonblocking(int fd) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
-void set_cloexec(int fd) {
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
 
 }  // namespace
-
-std::vector<std::string> base_environment(const std::string& home) {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + home, "LC_ALL=C"};
-    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-    }
-    return env;
-}
-
-void set_env(std::vector<std::string>& env, const std::string& name, const std::string& value) {
-    for (auto it = env.begin(); it != env.end();) {
-        it = it->compare(0, name.size() + 1, name + "=") == 0 ? env.erase(it) : it + 1;
-    }
-    env.push_back(name + "=" + value);
-}
-
-pid_t spawn(const Spawn& setup) {
-    std::vector<std::string> argv = setup.argv;
-    std::vector<std::string> env = setup.env;
-    std::vector<char*> args, envp;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    // The child.
-    const int null = ::open("/dev/null", O_RDWR);
-    const int in = setup.in >= 0 ? setup.in : null;
-    if (setup.controlling_tty) {
-        ::setsid();
-        ::ioctl(in, TIOCSCTTY, 0);
-    }
-    // Moved out of the way first, so that no target clobbers a source.
-    std::vector<std::pair<int, int>> moved;
-    moved.emplace_back(0, ::fcntl(in, F_DUPFD, 200));
-    moved.emplace_back(1, ::fcntl(setup.out >= 0 ? setup.out : null, F_DUPFD, 200));
-    moved.emplace_back(2, ::fcntl(setup.err >= 0 ? setup.err : null, F_DUPFD, 200));
-    for (const auto& [target, source] : setup.fds)
-        moved.emplace_back(target, ::fcntl(source, F_DUPFD, 200));
-    for (const auto& [target, source] : moved) ::dup2(source, target);
-    for (const auto& [target, source] : moved) ::close(source);
-    for (const auto& [target, source] : moved) {
-        const int flags = ::fcntl(target, F_GETFL);
-        ::fcntl(target, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    if (!setup.cwd.empty() && ::chdir(setup.cwd.c_str()) != 0) ::_exit(126);
-    ::execve(args[0], args.data(), envp.data());
-    ::_exit(127);
-}
-
-int wait_exit(pid_t pid, int timeout_ms) {
-    const int64_t end = now_ms() + timeout_ms;
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        if (r < 0) return -1001;
-        if (now_ms() >= end) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            return -1000;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 int run_tool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              std::string* output) {
@@ -144,24 +48,11 @@ int run_tool(const std::vector<std::string>& argv, const std::vector<std::string
     std::string out;
     // A tool may leave a daemon holding the pipe (the tmux server): read
     // until the tool itself has ended, not until end of file.
-    int code = -1000;
-    const int64_t end = now_ms() + TIMEOUT_MS;
-    for (;;) {
+    const int code = wait_exit(pid, TIMEOUT_MS, [&] {
         pollfd p{pipe_fds[0], POLLIN, 0};
         ::poll(&p, 1, 20);
         read_available(pipe_fds[0], out);
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            read_available(pipe_fds[0], out);
-            code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            break;
-        }
-        if (now_ms() >= end) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            break;
-        }
-    }
+    });
     ::close(pipe_fds[0]);
     if (output != nullptr) *output = out;
     return code;
@@ -174,38 +65,6 @@ bool eventually(const std::function<bool()>& done, int timeout_ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-ScratchDir::ScratchDir() {
-    char name[] = "/tmp/vorlan-peers-XXXXXX";
-    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
-    path = name;
-}
-
-ScratchDir::~ScratchDir() {
-    const std::string command = "rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << path;
-}
-
-void ScratchDir::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(*this / name, std::ios::binary) << bytes;
-}
-
-std::string ScratchDir::read(const std::string& name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    if (!in) return "<none>";
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool ScratchDir::exists(const std::string& name) const {
-    struct stat st;
-    return ::lstat((*this / name).c_str(), &st) == 0;
-}
-
-void ScratchDir::make_dir(const std::string& name) const {
-    ::mkdir((*this / name).c_str(), 0755);
 }
 
 bool FileStamp::operator==(const FileStamp& o) const {
@@ -229,41 +88,6 @@ void age(const std::string& path) {
     times[0].tv_sec -= 3600;
     times[1] = times[0];
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-PtyPair::PtyPair() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    char name[64];
-    if (::openpty(&master, &slave, name, nullptr, &size) != 0) throw std::runtime_error("openpty");
-    slave_path = name;
-    set_nonblocking(master);
-    set_cloexec(master);
-    set_cloexec(slave);
-}
-
-PtyPair::~PtyPair() {
-    close_master();
-    close_slave();
-}
-
-void PtyPair::close_master() {
-    if (master >= 0) ::close(master);
-    master = -1;
-}
-
-void PtyPair::close_slave() {
-    if (slave >= 0) ::close(slave);
-    slave = -1;
-}
-
-bool PtyPair::read_until(std::string& into, const std::string& text, int timeout_ms) {
-    return read_until_on(master, into, text, timeout_ms);
-}
-
-void PtyPair::write(const std::string& bytes) {
-    write_all(master, bytes);
 }
 
 SocketPair::SocketPair() {
@@ -291,11 +115,11 @@ void SocketPair::close_theirs() {
 }
 
 bool SocketPair::read_until(std::string& into, const std::string& text, int timeout_ms) {
-    return read_until_on(ours, into, text, timeout_ms);
+    return launch::read_until(ours, into, text, timeout_ms);
 }
 
 void SocketPair::write(const std::string& bytes) {
-    write_all(ours, bytes);
+    launch::write_all(ours, bytes);
 }
 
 Listener::Listener() {

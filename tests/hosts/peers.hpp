@@ -13,29 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "launch.hpp"
+
 namespace vorlan::peers {
 
-constexpr int TIMEOUT_MS = 15000;
-
-// The environment every process starts from: PATH, HOME, LC_ALL=C, and the
-// sanitizer options of the test's own environment.
-std::vector<std::string> base_environment(const std::string& home);
-// Sets name=value in env, replacing an earlier value.
-void set_env(std::vector<std::string>& env, const std::string& name, const std::string& value);
-
-struct Spawn {
-    std::vector<std::string> argv;  // argv[0] is the path run
-    std::vector<std::string> env;
-    std::string cwd;
-    int in = -1, out = -1, err = -1;       // the child's 0, 1 and 2; -1: /dev/null
-    std::vector<std::pair<int, int>> fds;  // child fd <- parent fd
-    bool controlling_tty = false;          // a session of its own with `in` as its terminal
-};
-pid_t spawn(const Spawn& setup);
-
-// The exit code, -(signal) when killed by one, or -1000 when the process
-// did not end within timeout_ms (it is then killed).
-int wait_exit(pid_t pid, int timeout_ms = TIMEOUT_MS);
+using launch::base_environment;
+using launch::ScratchDir;
+using launch::set_env;
+using launch::spawn;
+using launch::TIMEOUT_MS;
+using launch::wait_exit;
+using Spawn = launch::Launch;
+using PtyPair = launch::Pty;
 
 // Runs a tool to its end; its standard output and error go into *output.
 int run_tool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -43,22 +32,6 @@ int run_tool(const std::vector<std::string>& argv, const std::vector<std::string
 
 // Polls `done` every 20 ms until it holds or timeout_ms passes.
 bool eventually(const std::function<bool()>& done, int timeout_ms = TIMEOUT_MS);
-
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    void write(const std::string& name, const std::string& bytes) const;
-    std::string read(const std::string& name) const;  // "<none>" when missing
-    bool exists(const std::string& name) const;
-    void make_dir(const std::string& name) const;
-
-    std::string path;
-};
 
 // A file's size and modification time, as a host that tests them sees them.
 struct FileStamp {
@@ -70,24 +43,6 @@ struct FileStamp {
 FileStamp stamp(const std::string& path);
 // Sets the modification time an hour back, as when the host wrote it before.
 void age(const std::string& path);
-
-// A pseudo-terminal pair.
-struct PtyPair {
-    PtyPair();
-    ~PtyPair();
-    PtyPair(const PtyPair&) = delete;
-    PtyPair& operator=(const PtyPair&) = delete;
-    void close_master();
-    void close_slave();
-    // Appends what the master has to read within timeout_ms until `text` is in
-    // `into`; false on timeout.
-    bool read_until(std::string& into, const std::string& text, int timeout_ms = TIMEOUT_MS);
-    void write(const std::string& bytes);
-
-    int master = -1;
-    int slave = -1;
-    std::string slave_path;
-};
 
 // A connected pair of stream sockets: ours and the child's.
 struct SocketPair {

@@ -1,7 +1,8 @@
 // The built program run as a child process in pseudo-terminals, the way a
-// BBS host or a sysop's terminal runs it: bytes typed into the pty, bytes
-// read back, the exit code waited for. Every wait has a generous timeout so
-// that a fault shows as a failed check, never as a hung test.
+// BBS host or a sysop's terminal runs it, started by the one launcher
+// (launch.hpp) in a scratch directory of its own: bytes typed into the pty,
+// bytes read back, the exit code waited for. Every wait has a generous
+// timeout so that a fault shows as a failed check, never as a hung test.
 #pragma once
 
 #include <sys/types.h>
@@ -12,28 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "launch.hpp"
+
 namespace vorlan::test {
 
-constexpr int TIMEOUT_MS = 15000;
-
-// A pseudo-terminal pair made by the test.
-struct Pty {
-    Pty(int rows = 25, int columns = 80);
-    ~Pty();
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    termios modes() const;  // the slave's modes, read through the master
-    // The modes every new pty starts with: what a child's terminal had before
-    // the child could change them (reading its own pty after the start races
-    // with the child).
-    static termios first_modes();
-    void close_master();  // the far end hangs up
-
-    int master = -1;
-    int slave = -1;
-    std::string slave_path;
-};
+using launch::TIMEOUT_MS;
+using Pty = launch::Pty;
 
 struct ChildSpec {
     std::vector<std::string> args;                           // after the program name
@@ -80,13 +65,13 @@ class Child {
     Pty& terminal() { return pty_; }
     const std::string& output() const { return output_; }
     const std::string& errors() const { return errors_; }
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return dir_.path; }
 
   private:
     void pump(int timeout_ms);
 
     Pty pty_;
-    std::string dir_;
+    launch::ScratchDir dir_;
     pid_t pid_ = -1;
     int err_fd_ = -1;
     int exit_code_ = -2000;

@@ -7,10 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,31 +23,18 @@ constexpr const char* STATUS = "Insert : On";
 constexpr const char* ABANDON = "Are you sure you want to abort this Message? [y/N] ";
 constexpr const char* QUESTION = "Your last message was not saved.  Take it back? [y/N] ";
 
-// A directory the test makes and removes, holding the store.
-struct Scratch {
-    Scratch() {
-        char pattern[] = "/tmp/vorlan-drafts-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-        dir = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    std::string store() const { return dir + "/store"; }
+// A directory of the test's, holding the store.
+struct Scratch : launch::ScratchDir {
+    std::string store() const { return *this / "store"; }
     std::vector<fs::path> drafts() const {
         std::vector<fs::path> found;
         std::error_code none;
         for (const auto& entry : fs::directory_iterator(store(), none)) found.push_back(entry);
         return found;
     }
-    std::string dir;
 };
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using launch::read_file;
 
 ChildSpec call_of(const std::string& caller, const std::string& drafts) {
     ChildSpec setup;
@@ -176,7 +160,7 @@ TEST(DraftsProcess, HostsOwnDraftIsMsgtmp) {
             ASSERT_TRUE(child.wait_for(STATUS));
             child.signal(SIGHUP);
             EXPECT_EQ(child.wait_exit(), 2);
-            EXPECT_FALSE(fs::exists(child.dir() + "/MSGTMP"));
+            EXPECT_EQ(read_file(child.dir() + "/MSGTMP"), "<none>");
         }
     }
 }

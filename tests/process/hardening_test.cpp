@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "child.hpp"
-#include "fd_io.hpp"
+#include "launch.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
 namespace {
+
+using launch::now_ms;
 
 constexpr const char* PROMPT = "Press any key ...";
 constexpr const char* DRIVER_ABSENT = "\n\aExternal communications FOSSIL driver not responding!";

@@ -3,8 +3,6 @@
 // and the exit code.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "launch.hpp"
 
 namespace {
 
@@ -32,51 +32,36 @@ std::string read_file(const fs::path& path) {
 }
 
 // Runs the program in dir with the standard remote command line, the keys
-// on its standard input. A program still running after 20 seconds is
-// stopped and reported as not ended.
+// on its standard input (a pipe), what it sends read from its standard
+// output (another). A program still running after 20 seconds is stopped
+// and reported as not ended.
 ProgramRun run_in(const fs::path& dir, const std::string& keys) {
     int to_child[2];
     int from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(to_child[0], 0);
-        dup2(from_child[1], 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], null}) close(fd);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        for (const char* name :
-             {"VORLAN_PORT1", "VORLAN_CONSOLE", "VORLAN_MSGTMP", "VORLAN_ABORT"}) {
-            unsetenv(name);
-        }
-        execl(VORLAN_BINARY, "vorlan", "1", "2400", "45", "180", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) return {};
+    vorlan::launch::Launch setup;
+    setup.argv = {VORLAN_BINARY, "1", "2400", "45", "180"};
+    setup.env = vorlan::launch::base_environment(dir);
+    setup.cwd = dir;
+    setup.in = to_child[0];
+    setup.out = from_child[1];
+    const pid_t pid = vorlan::launch::spawn(setup);
     close(to_child[0]);
     close(from_child[1]);
     ProgramRun run;
-    if (write(to_child[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-        kill(pid, SIGKILL);
-    }
+    if (pid < 0) return run;
     // stdin stays open until the program has ended: a closed line is a
     // lost carrier.
-    pollfd p{from_child[0], POLLIN, 0};
-    char buffer[4096];
-    for (;;) {
-        if (poll(&p, 1, 20000) <= 0) {
-            kill(pid, SIGKILL);
-            break;
-        }
-        const ssize_t n = read(from_child[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        run.output.append(buffer, static_cast<size_t>(n));
-    }
+    vorlan::launch::write_all(to_child[1], keys);
+    fcntl(from_child[0], F_SETFL, fcntl(from_child[0], F_GETFL) | O_NONBLOCK);
+    const int code = vorlan::launch::wait_exit(pid, 20000, [&] {
+        pollfd p{from_child[0], POLLIN, 0};
+        poll(&p, 1, 20);
+        vorlan::launch::read_available(from_child[0], run.output);
+    });
     close(to_child[1]);
     close(from_child[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    if (code >= 0) run.exit_code = code;
     return run;
 }
 

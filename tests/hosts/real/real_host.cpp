@@ -19,13 +19,13 @@
 #include <random>
 #include <sstream>
 
-#include "fd_io.hpp"
+#include "launch.hpp"
 
 namespace vorlan::real {
 
 namespace {
 
-using test::now_ms;
+using launch::now_ms;
 
 // The parent of a process, from /proc; -1 when it is gone.
 pid_t parent_of(pid_t pid) {
@@ -162,8 +162,13 @@ std::string filled(std::string text,
 
 bool run_ok(const std::vector<std::string>& argv, const std::string& cwd, std::string* output) {
     // run_tool has no directory of its own: through sh, which enters it.
-    std::string command = "cd " + quoted(cwd) + " && exec";
-    for (const std::string& a : argv) command += " " + quoted(a);
+    std::string command = "cd ";
+    command += quoted(cwd);
+    command += " && exec";
+    for (const std::string& a : argv) {
+        command += ' ';
+        command += quoted(a);
+    }
     std::string out;
     const int code =
         peers::run_tool({"/bin/sh", "-c", command}, peers::base_environment(cwd), &out);
