@@ -210,7 +210,7 @@ TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
         void (*plant)(const std::string& path, const std::string& outside);
         seam::DraftStore::Found found;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a link to a file outside",
          [](const std::string& p, const std::string& o) {
              ASSERT_EQ(::symlink(o.c_str(), p.c_str()), 0);
@@ -231,6 +231,16 @@ TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
          [](const std::string& p, const std::string&) { std::ofstream(p) << "\x01\xff random"; },
          seam::DraftStore::Found::draft},
     };
+    // Only root can make a file of another user's.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        cases.push_back({"a file of another user",
+                         [](const std::string& p, const std::string&) {
+                             std::ofstream(p) << "theirs";
+                             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+                         },
+                         seam::DraftStore::Found::none});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string caller = c.name;
@@ -248,6 +258,7 @@ TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
     struct stat st {};
     EXPECT_EQ(::lstat(file_of("a directory").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+    if (root) EXPECT_EQ(bytes_of(file_of("a file of another user")), "theirs");
 }
 
 TEST_F(DraftStoreTest, OldDraftsGoUnaskedAndAStoreOfAnotherKindIsRefused) {
