@@ -258,7 +258,9 @@ TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
     struct stat st {};
     EXPECT_EQ(::lstat(file_of("a directory").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    if (root) EXPECT_EQ(bytes_of(file_of("a file of another user")), "theirs");
+    if (root) {
+        EXPECT_EQ(bytes_of(file_of("a file of another user")), "theirs");
+    }
 }
 
 TEST_F(DraftStoreTest, OldDraftsGoUnaskedAndAStoreOfAnotherKindIsRefused) {
