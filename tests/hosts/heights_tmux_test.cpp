@@ -102,22 +102,12 @@ TEST(ScreenHeights, PaneOf24RowsGrownTo40AndBackMidCall) {
 TEST(ScreenHeights, TelnetClientsWindowSizeAtTheStartAndMidCall) {
     if (!have_tool(VORLAN_TMUX, "tmux") || !have_tool(VORLAN_TELNET, "telnet")) return;
     ScratchDir dir;
-    Listener listener;
-    Tmux tmux(VORLAN_TMUX, dir.path);
-    ASSERT_TRUE(tmux.start(std::string("'") + VORLAN_TELNET + "' 127.0.0.1 " +
-                               std::to_string(listener.port) + "; exec sleep 600",
-                           dir.path, {}, 30));
-    const int socket = listener.accept_one();
-    ASSERT_GE(socket, 0) << "the telnet client did not connect\n" << tmux.dump();
-
-    Spawn setup;
-    setup.argv = {VORLAN_BINARY, "1", "38400", "10", "120"};
-    setup.env = base_environment(dir.path);
-    set_env(setup.env, "VORLAN_PORT1", "fd:3,telnet,vt");
-    setup.cwd = dir.path;
-    setup.fds = {{3, socket}};
-    const pid_t pid = spawn(setup);
-    ::close(socket);
+    TelnetCaller caller(VORLAN_TMUX, VORLAN_TELNET, dir.path, 30);
+    ASSERT_TRUE(caller.connected());
+    Tmux& tmux = caller.tmux;
+    const pid_t pid = caller.start_editor(VORLAN_BINARY, {"1", "38400", "10", "120"}, "telnet,vt",
+                                          dir.path, dir.path);
+    caller.close_socket();
 
     ASSERT_TRUE(tmux.wait_for("Press CTRL-K ? for Help, Press any key ...")) << tmux.dump();
     tmux.text("x");

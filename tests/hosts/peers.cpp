@@ -248,4 +248,33 @@ std::string Tmux::row(int n) {
     return n >= 1 && n <= static_cast<int>(last_.size()) ? last_[static_cast<size_t>(n - 1)] : "";
 }
 
+TelnetCaller::TelnetCaller(const std::string& tmux_tool, const std::string& telnet_tool,
+                           const std::string& dir, int rows)
+    : tmux(tmux_tool, dir) {
+    if (!tmux.start(
+            "'" + telnet_tool + "' 127.0.0.1 " + std::to_string(listener.port) + "; exec sleep 600",
+            dir, {}, rows))
+        return;
+    socket = listener.accept_one();
+    if (socket < 0) ADD_FAILURE() << "the telnet client did not connect\n" << tmux.dump();
+}
+
+pid_t TelnetCaller::start_editor(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& options, const std::string& home,
+                                 const std::string& cwd) {
+    Spawn setup;
+    setup.argv = {program};
+    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    setup.env = base_environment(home);
+    set_env(setup.env, "VORLAN_PORT1", "fd:3," + options);
+    setup.cwd = cwd;
+    setup.fds = {{3, socket}};
+    return spawn(setup);
+}
+
+void TelnetCaller::close_socket() {
+    if (socket >= 0) ::close(socket);
+    socket = -1;
+}
+
 }  // namespace vorlan::peers

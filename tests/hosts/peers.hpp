@@ -114,6 +114,28 @@ class Tmux {
     bool started_ = false;
 };
 
+// A real telnet client in a tmux pane of its own (80 x rows), connected to
+// a listener on 127.0.0.1: `socket` is the accepted connection, the end a
+// BBS host holds and hands its editor.
+struct TelnetCaller {
+    TelnetCaller(const std::string& tmux_tool, const std::string& telnet_tool,
+                 const std::string& dir, int rows = 25);
+    ~TelnetCaller() { close_socket(); }
+    TelnetCaller(const TelnetCaller&) = delete;
+    TelnetCaller& operator=(const TelnetCaller&) = delete;
+
+    bool connected() const { return socket >= 0; }
+    // The program on the host's end as its fd 3 (VORLAN_PORT1=fd:3,options),
+    // with these arguments, HOME=home, in cwd.
+    pid_t start_editor(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& options, const std::string& home, const std::string& cwd);
+    void close_socket();
+
+    Listener listener;
+    Tmux tmux;
+    int socket = -1;
+};
+
 // A tool the build looked for; fails the running test when it was not found.
 bool have_tool(const std::string& path, const char* name);
 

@@ -20,22 +20,12 @@ TEST(TelnetClientInTmux, CallerEditsQuotesAndSavesOverARawTelnetSocket) {
     ScratchDir dir;
     dir.make_dir("node");
     dir.write("node/MSGTMP", "Dear sysop,\r\nthe board is great.\r\nRegards\r\n");
-    Listener listener;
-    Tmux tmux(VORLAN_TMUX, dir.path);
-    ASSERT_TRUE(tmux.start(std::string("'") + VORLAN_TELNET + "' 127.0.0.1 " +
-                               std::to_string(listener.port) + "; exec sleep 600",
-                           dir.path, {}));
-    const int socket = listener.accept_one();
-    ASSERT_GE(socket, 0) << "the telnet client did not connect\n" << tmux.dump();
-
-    Spawn setup;
-    setup.argv = {VORLAN_BINARY, "1", "38400", "10", "120"};
-    setup.env = base_environment(dir.path);
-    set_env(setup.env, "VORLAN_PORT1", "fd:3,telnet,utf8,vt");
-    setup.cwd = dir / "node";
-    setup.fds = {{3, socket}};
-    const pid_t pid = spawn(setup);
-    ::close(socket);
+    TelnetCaller caller(VORLAN_TMUX, VORLAN_TELNET, dir.path);
+    ASSERT_TRUE(caller.connected());
+    Tmux& tmux = caller.tmux;
+    const pid_t pid = caller.start_editor(VORLAN_BINARY, {"1", "38400", "10", "120"},
+                                          "telnet,utf8,vt", dir.path, dir / "node");
+    caller.close_socket();
 
     ASSERT_TRUE(tmux.wait_for("This is a Reply -- Quotes in Quote buffer.")) << tmux.dump();
     ASSERT_TRUE(tmux.wait_for("Press CTRL-K ? for Help, Press any key ...")) << tmux.dump();
@@ -91,24 +81,15 @@ std::string read_socket_until(int socket, const std::function<bool(const std::st
 TEST(TelnetClientInTmux, TheClientLeavesBinaryModeWhenTheEditorEnds) {
     if (!have_tool(VORLAN_TMUX, "tmux") || !have_tool(VORLAN_TELNET, "telnet")) return;
     ScratchDir dir;
-    Listener listener;
-    Tmux tmux(VORLAN_TMUX, dir.path);
-    ASSERT_TRUE(tmux.start(std::string("'") + VORLAN_TELNET + "' 127.0.0.1 " +
-                               std::to_string(listener.port) + "; exec sleep 600",
-                           dir.path, {}));
-    const int socket = listener.accept_one();
-    ASSERT_GE(socket, 0) << "the telnet client did not connect\n" << tmux.dump();
+    TelnetCaller caller(VORLAN_TMUX, VORLAN_TELNET, dir.path);
+    ASSERT_TRUE(caller.connected());
+    Tmux& tmux = caller.tmux;
+    const int socket = caller.socket;
     // The host's own negotiation before the editor starts, as BBS hosts do it.
     const unsigned char host_asks[] = {255, 251, 1, 255, 251, 3, 255, 253, 3};
     ASSERT_EQ(::write(socket, host_asks, sizeof host_asks), static_cast<ssize_t>(sizeof host_asks));
-
-    Spawn setup;
-    setup.argv = {VORLAN_BINARY, "1", "38400", "10", "120"};
-    setup.env = base_environment(dir.path);
-    set_env(setup.env, "VORLAN_PORT1", "fd:3,telnet");
-    setup.cwd = dir.path;
-    setup.fds = {{3, socket}};
-    const pid_t pid = spawn(setup);
+    const pid_t pid = caller.start_editor(VORLAN_BINARY, {"1", "38400", "10", "120"}, "telnet",
+                                          dir.path, dir.path);
     ASSERT_TRUE(tmux.wait_for("Press CTRL-K ? for Help, Press any key ...")) << tmux.dump();
     tmux.text("x");
     ASSERT_TRUE(tmux.wait_for("Insert : On")) << tmux.dump();

@@ -43,12 +43,17 @@ ChildSpec call_of(const std::string& caller, const std::string& drafts) {
     return setup;
 }
 
+// Past "Press any key" to what the call shows next.
+bool past_prompt(Child& child, const char* then) {
+    if (!child.wait_for(PROMPT)) return false;
+    child.type("x");
+    return child.wait_for(then);
+}
+
 // Types, waits for the echo of the last bytes, then loses the call.
 enum class Loss { hang_up, terminated, line_dropped };
 void type_and_lose(Child& child, const std::string& text, Loss loss) {
-    ASSERT_TRUE(child.wait_for(PROMPT));
-    child.type("x");
-    ASSERT_TRUE(child.wait_for(STATUS));
+    ASSERT_TRUE(past_prompt(child, STATUS));
     // The abandon question shows once every key before it is handled; the
     // call is lost while it asks.
     child.type(text + "\x0b" + "A");
@@ -95,9 +100,7 @@ TEST(DraftsProcess, LostCallTakenBackAtTheNextCall) {
                   "VORLAN draft 1\nAnn Smith\nDear sysop,\r\nthe first call\r\n");
 
         Child next(call_of("Ann Smith", scratch.store()));
-        ASSERT_TRUE(next.wait_for(PROMPT));
-        next.type("x");
-        ASSERT_TRUE(next.wait_for(QUESTION));
+        ASSERT_TRUE(past_prompt(next, QUESTION));
         next.type(
             "y and the next.\x0b"
             "D");
@@ -118,9 +121,7 @@ TEST(DraftsProcess, RefusedOrAnotherCallersDraftIsNotTaken) {
     {
         // Another caller starts with an empty message and is not asked.
         Child other(call_of("Bob", scratch.store()));
-        ASSERT_TRUE(other.wait_for(PROMPT));
-        other.type("x");
-        ASSERT_TRUE(other.wait_for(STATUS));
+        ASSERT_TRUE(past_prompt(other, STATUS));
         other.type(
             "mine\x0b"
             "D");
@@ -130,9 +131,7 @@ TEST(DraftsProcess, RefusedOrAnotherCallersDraftIsNotTaken) {
     }
     ASSERT_EQ(scratch.drafts().size(), 1u);
     Child again(call_of("Ann", scratch.store()));
-    ASSERT_TRUE(again.wait_for(PROMPT));
-    again.type("x");
-    ASSERT_TRUE(again.wait_for(QUESTION));
+    ASSERT_TRUE(past_prompt(again, QUESTION));
     again.type("n");
     ASSERT_TRUE(again.wait_until([&] { return scratch.drafts().empty(); }));
     again.type(
@@ -155,9 +154,7 @@ TEST(DraftsProcess, HostsOwnDraftIsMsgtmp) {
             type_and_lose(child, "my answer", Loss::hang_up);
             EXPECT_EQ(read_file(child.dir() + "/MSGTMP"), "my answer\r\n");
         } else {
-            ASSERT_TRUE(child.wait_for(PROMPT));
-            child.type("x");
-            ASSERT_TRUE(child.wait_for(STATUS));
+            ASSERT_TRUE(past_prompt(child, STATUS));
             child.signal(SIGHUP);
             EXPECT_EQ(child.wait_exit(), 2);
             EXPECT_EQ(read_file(child.dir() + "/MSGTMP"), "<none>");
