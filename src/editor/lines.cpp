@@ -3,6 +3,7 @@
 // leaves the message as it was.
 #include "editor/lines.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -111,6 +112,17 @@ bool block_columns(const Workspace& ws, int16_t line, int16_t& from, int16_t& to
     to = line == b.end.line ? b.end.column : length;
     if (to > length) to = length;
     return from < to;
+}
+
+void repaint_lines(Workspace& ws, int16_t first, int16_t last) {
+    const EditorState& e = ws.editor;
+    Terminal& t = ws.term;
+    for (int16_t i = std::max(first, e.window_top); i <= last && i <= e.window_bottom; ++i) {
+        t.goto_xy(1, static_cast<int16_t>(i - e.window_top + 2));
+        put_line(ws, i, 0);
+        t.put_string(ERASE_TO_END);
+    }
+    put_cursor_back(ws);
 }
 
 void settle_window(Workspace& ws) {

@@ -42,6 +42,10 @@ Refusal replace_message(Workspace& ws, const PlainLines& lines);
 // no character of it is (or no block shows).
 bool block_columns(const Workspace& ws, int16_t line, int16_t& from, int16_t& to);
 
+// Lines first to last, where the window shows them, written again (after
+// the block's marks moved under them); the cursor is put back.
+void repaint_lines(Workspace& ws, int16_t first, int16_t last);
+
 // After the cursor was put anywhere: the window moves as little as it must
 // to show the cursor line, and follows the window rule.
 void settle_window(Workspace& ws);

@@ -19,21 +19,23 @@ bool same_place(const EditorState& a, const EditorState& b) {
 
 }  // namespace
 
-void follow_block(Block& block, int16_t first, int16_t before, int16_t after, int16_t column_at,
-                  int16_t column_shift) {
+void follow_block(Block& block, int16_t first, int16_t before, int16_t after, TextPlace from,
+                  TextPlace to, int16_t shift) {
+    const bool one_line = before == 1 && after == 1 && from.line == first && to.line == first;
+    const int16_t at = std::min(from.column, to.column);
     for (TextPlace* mark : {&block.begin, &block.end}) {
         if (mark->line < first) continue;  // also a mark not set
         if (mark->line >= first + before) {
             mark->line = static_cast<int16_t>(mark->line + after - before);
-            continue;
-        }
-        if (before == 1 && after == 1 && column_at >= 0) {
-            if (mark->column > column_at)
-                mark->column =
-                    std::max(column_at, static_cast<int16_t>(mark->column + column_shift));
-            continue;
-        }
-        if (after == 0) {
+        } else if (one_line) {
+            // Typed or deleted at the cursor: what stands behind moves along.
+            if (mark->column > at)
+                mark->column = std::max(at, static_cast<int16_t>(mark->column + shift));
+        } else if (from.line >= 0 && mark->line == from.line && mark->column >= from.column) {
+            // Split, wrapped or joined at the cursor: the text behind it went
+            // with the cursor.
+            *mark = {to.line, static_cast<int16_t>(mark->column - from.column + to.column)};
+        } else if (after == 0) {
             *mark = {first, 0};
         } else if (mark->line >= first + after) {
             mark->line = static_cast<int16_t>(first + after - 1);
@@ -128,15 +130,19 @@ void History::after_command(Workspace& ws, bool typed) {
     step.after = encode(now, 0, now.size());
 
     if (ws.block.placed == placed_) {
-        // One line changed under the cursor: marks behind the change move
-        // with the text.
-        const bool one_line = step.before_count == 1 && step.after_count == 1 &&
-                              before_.current_line == top && ws.editor.current_line == top;
-        const int16_t at = std::min(before_.current_column, ws.editor.current_column);
+        const Block was = ws.block;
         const int16_t shift = static_cast<int16_t>(
             now.empty() ? 0 : now[0].length - copy_[static_cast<size_t>(top)].length);
         follow_block(ws.block, top, step.before_count, step.after_count,
-                     one_line ? at : int16_t{-1}, one_line ? shift : int16_t{0});
+                     {before_.current_line, before_.current_column},
+                     {ws.editor.current_line, ws.editor.current_column}, shift);
+        // The command drew its lines with the marks where they were.
+        const Block& moved = ws.block;
+        if ((was.shown() || moved.shown()) && (was.begin != moved.begin || was.end != moved.end)) {
+            repaint_lines(ws, std::min({top, was.begin.line, moved.begin.line}),
+                          std::max({static_cast<int16_t>(top + step.after_count - 1), was.end.line,
+                                    moved.end.line}));
+        }
     }
     copy_.erase(copy_.begin() + top, copy_.begin() + top + step.before_count);
     copy_.insert(copy_.begin() + top, now.begin(), now.end());

@@ -80,9 +80,10 @@ class History {
 };
 
 // The marks of the block after lines first .. first + before - 1 became
-// first .. first + after - 1. column_at and column_shift: on a line that
-// changed alone, marks behind column_at move by column_shift.
-void follow_block(Block& block, int16_t first, int16_t before, int16_t after,
-                  int16_t column_at = -1, int16_t column_shift = 0);
+// first .. first + after - 1 while the cursor went from `from` to `to`:
+// marks behind the cursor move with the text there (on one line by the
+// change of its length, shift), marks below move by the change of lines.
+void follow_block(Block& block, int16_t first, int16_t before, int16_t after, TextPlace from = {},
+                  TextPlace to = {}, int16_t shift = 0);
 
 }  // namespace vorlan

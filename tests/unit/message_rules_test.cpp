@@ -100,39 +100,6 @@ std::vector<std::string> starting_message() {
     return lines;
 }
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-// The screen must show what the records say.
-::testing::AssertionResult screen_matches(const Screen& screen, const Harness& f) {
-    const EditorState& e = f.ws.editor;
-    const std::string indicator = e.insert_mode ? "Insert : On" : "Insert : Off";
-    if (screen.row(1) != indicator)
-        return ::testing::AssertionFailure() << "row 1: " << screen.row(1);
-    for (int r = 0; r <= f.ws.window_span(); ++r) {
-        const int index = e.window_top + r;
-        const std::string expected =
-            index < f.ws.line_count() ? trimmed(f.text(static_cast<int16_t>(index))) : "";
-        if (screen.row(r + 2) != expected) {
-            return ::testing::AssertionFailure()
-                   << "row " << r + 2 << " shows \"" << screen.row(r + 2) << "\", line " << index
-                   << " is \"" << expected << "\"\n"
-                   << screen.dump();
-        }
-    }
-    if (screen.cursor_row() != e.current_line - e.window_top + 2 ||
-        screen.cursor_column() != e.current_column + 1) {
-        return ::testing::AssertionFailure()
-               << "cursor at column " << screen.cursor_column() << ", row " << screen.cursor_row()
-               << "; editing position column " << e.current_column + 1 << ", row "
-               << e.current_line - e.window_top + 2;
-    }
-    if (f.term.state.foreground != 6) return ::testing::AssertionFailure() << "colour is not 36";
-    return ::testing::AssertionSuccess();
-}
-
 struct KeyRun {
     const char* name;
     uint32_t seed;
