@@ -99,6 +99,7 @@ void History::before_command(const Workspace& ws) {
 }
 
 void History::after_command(Workspace& ws, bool typed) {
+    if (!ready_) return;  // no command began
     const auto old_count = static_cast<int16_t>(copy_.size());
     const int16_t new_count = ws.line_count();
     int16_t top = 0;
@@ -106,7 +107,13 @@ void History::after_command(Workspace& ws, bool typed) {
            same(copy_[static_cast<size_t>(top)], *ws.table.lines[top]))
         ++top;
     if (top == old_count && top == new_count) {
-        if (!typed) run_open_ = false;
+        // A blank typed at a line's end only moves the cursor: the run goes
+        // on from there.
+        if (typed && run_open_ && done_ == steps_.size()) {
+            steps_.back().after_state = ws.editor;
+        } else {
+            run_open_ = false;
+        }
         return;
     }
     int16_t tail = 0;
@@ -131,8 +138,10 @@ void History::after_command(Workspace& ws, bool typed) {
 
     if (ws.block.placed == placed_) {
         const Block was = ws.block;
-        const int16_t shift = static_cast<int16_t>(
-            now.empty() ? 0 : now[0].length - copy_[static_cast<size_t>(top)].length);
+        const int16_t shift =
+            step.before_count == 1 && step.after_count == 1
+                ? static_cast<int16_t>(now[0].length - copy_[static_cast<size_t>(top)].length)
+                : int16_t{0};
         follow_block(ws.block, top, step.before_count, step.after_count,
                      {before_.current_line, before_.current_column},
                      {ws.editor.current_line, ws.editor.current_column}, shift);

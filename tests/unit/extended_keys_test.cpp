@@ -147,13 +147,13 @@ std::string case_name(const ::testing::TestParamInfo<ExtendedCase>& info) {
 // as one step.
 INSTANTIATE_TEST_SUITE_P(
     Undo, Extended,
-    ::testing::Values(ExtendedCase{.name = "a run of typing is one step",
+    ::testing::Values(ExtendedCase{.name = "a run of typing is one step, blanks and all",
                                    .before = {"x"},
                                    .at = {.line = 0, .column = 1},
-                                   .keys = "abc",
-                                   .after = {"xabc"},
+                                   .keys = "ab cd",
+                                   .after = {"xab cd"},
                                    .line = 0,
-                                   .column = 4,
+                                   .column = 6,
                                    .top = 0},
                       ExtendedCase{.name = "the wrap that ends a typed run is in its step",
                                    .before = {with_blanks(74, {10, 70})},
