@@ -68,7 +68,8 @@ TextPlace insert(PlainLines& lines, TextPlace at, const PlainLines& pieces) {
     const uint16_t end = target.soft_break;
     if (pieces.size() == 1) {
         target.text = trimmed(left + pieces[0].text + right);
-        return {at.line, static_cast<int16_t>(at.column + static_cast<int16_t>(pieces[0].text.size()))};
+        return {at.line,
+                static_cast<int16_t>(at.column + static_cast<int16_t>(pieces[0].text.size()))};
     }
     PlainLines made{{trimmed(left + pieces[0].text), pieces[0].soft_break}};
     made.insert(made.end(), pieces.begin() + 1, pieces.end() - 1);

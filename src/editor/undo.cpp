@@ -4,6 +4,8 @@
 #include "editor/undo.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "editor/editor.hpp"
@@ -98,14 +100,57 @@ void History::before_command(const Workspace& ws) {
     placed_ = ws.block.placed;
 }
 
+// The lines that differ from the copy: copy_[top .. old_count - tail - 1]
+// became lines top .. new_count - tail - 1; top == both counts: none.
+void History::compare(const Workspace& ws, int16_t& top, int16_t& tail) const {
+    const auto old_count = static_cast<int16_t>(copy_.size());
+    const int16_t new_count = ws.line_count();
+    top = 0;
+    while (top < old_count && top < new_count &&
+           same(copy_[static_cast<size_t>(top)], *ws.table.lines[top]))
+        ++top;
+    tail = 0;
+    if (top == old_count && top == new_count) return;
+    while (tail < old_count - top && tail < new_count - top &&
+           same(copy_[static_cast<size_t>(old_count - 1 - tail)],
+                *ws.table.lines[new_count - 1 - tail]))
+        ++tail;
+}
+
+// A typed character changes only the cursor line and, by its wrap, adds
+// the line below it: only those are compared. (Debug and sanitizer builds
+// compare everything as well and stop when that finds more.)
+bool History::compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) const {
+    const auto old_count = static_cast<int16_t>(copy_.size());
+    const int16_t new_count = ws.line_count();
+    const int16_t k = before_.current_line;
+    if (k >= old_count || (new_count != old_count && new_count != old_count + 1)) return false;
+    if (new_count == old_count && same(copy_[static_cast<size_t>(k)], *ws.table.lines[k])) {
+        top = new_count;
+        tail = 0;
+    } else {
+        top = k;
+        tail = static_cast<int16_t>(old_count - k - 1);
+    }
+#ifdef VORLAN_CHECK_RULES
+    int16_t all_top = 0, all_tail = 0;
+    compare(ws, all_top, all_tail);
+    const bool none = all_top == old_count && all_top == new_count;
+    if (!none && (all_top < top || all_tail < tail)) {
+        std::fprintf(stderr, "vorlan: a typed key changed lines outside its own\n");
+        std::abort();
+    }
+#endif
+    return true;
+}
+
 void History::after_command(Workspace& ws, bool typed) {
     if (!ready_) return;  // no command began
     const auto old_count = static_cast<int16_t>(copy_.size());
     const int16_t new_count = ws.line_count();
     int16_t top = 0;
-    while (top < old_count && top < new_count &&
-           same(copy_[static_cast<size_t>(top)], *ws.table.lines[top]))
-        ++top;
+    int16_t tail = 0;
+    if (!typed || !compare_typed(ws, top, tail)) compare(ws, top, tail);
     if (top == old_count && top == new_count) {
         // A blank typed at a line's end only moves the cursor: the run goes
         // on from there.
@@ -116,11 +161,6 @@ void History::after_command(Workspace& ws, bool typed) {
         }
         return;
     }
-    int16_t tail = 0;
-    while (tail < old_count - top && tail < new_count - top &&
-           same(copy_[static_cast<size_t>(old_count - 1 - tail)],
-                *ws.table.lines[new_count - 1 - tail]))
-        ++tail;
 
     Step step;
     step.first = top;
@@ -171,6 +211,16 @@ bool History::merge(Step& b) {
     const int a_lo = a.first, a_hi = a.first + a.after_count;
     const int b_lo = b.first, b_hi = b.first + b.before_count;
     if (b_lo > a_hi || b_hi < a_lo) return false;
+    bytes_ -= a.size();
+    if (b_lo == a_lo && b_hi == a_hi) {
+        // The same lines again, as with every key of a run on one line.
+        a.after_count = b.after_count;
+        a.after = std::move(b.after);
+        a.after_state = b.after_state;
+        bytes_ += a.size();
+        drop_oldest_but_last();
+        return true;
+    }
     const std::vector<Copy> a_before = decode(a.before), a_after = decode(a.after);
     const std::vector<Copy> b_before = decode(b.before), b_after = decode(b.after);
     const int lo = std::min(a_lo, b_lo), hi = std::max(a_hi, b_hi);
@@ -187,7 +237,6 @@ bool History::merge(Step& b) {
     };
     const std::vector<Copy> before = spliced(a_lo, a_hi, a_before);
     const std::vector<Copy> after = spliced(b_lo, b_hi, b_after);
-    bytes_ -= a.size();
     a.first = static_cast<int16_t>(lo);
     a.before_count = static_cast<int16_t>(before.size());
     a.after_count = static_cast<int16_t>(after.size());
@@ -195,7 +244,17 @@ bool History::merge(Step& b) {
     a.after = encode(after, 0, after.size());
     a.after_state = b.after_state;
     bytes_ += a.size();
+    drop_oldest_but_last();
     return true;
+}
+
+void History::drop_oldest_but_last() {
+    while (bytes_ > limit_ && steps_.size() > 1) {
+        bytes_ -= steps_.front().size();
+        steps_.pop_front();
+        --done_;
+        ++dropped_;
+    }
 }
 
 void History::push(Step step) {
@@ -203,15 +262,16 @@ void History::push(Step step) {
         bytes_ -= steps_.back().size();
         steps_.pop_back();
     }
+    // Room is made before the step goes in, so that the history never holds
+    // more than its bound (a step larger than the bound alone excepted).
+    while (!steps_.empty() && bytes_ + step.size() > limit_) {
+        bytes_ -= steps_.front().size();
+        steps_.pop_front();
+        ++dropped_;
+    }
     bytes_ += step.size();
     steps_.push_back(std::move(step));
     done_ = steps_.size();
-    while (bytes_ > limit_ && steps_.size() > 1) {
-        bytes_ -= steps_.front().size();
-        steps_.pop_front();
-        --done_;
-        ++dropped_;
-    }
 }
 
 bool History::apply(Workspace& ws, const Step& step, bool backwards) {

@@ -20,7 +20,7 @@ namespace vorlan {
 
 class History {
   public:
-    static constexpr size_t DEFAULT_LIMIT = 256 * 1024;
+    static constexpr size_t DEFAULT_LIMIT = 192 * 1024;
 
     explicit History(size_t limit = DEFAULT_LIMIT) : limit_(limit) {}
 
@@ -63,8 +63,11 @@ class History {
     static std::string encode(const std::vector<Copy>& lines, size_t from, size_t count);
     static std::vector<Copy> decode(const std::string& bytes);
     void take_copy(const Workspace& ws);
+    void compare(const Workspace& ws, int16_t& top, int16_t& tail) const;
+    bool compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) const;
     void push(Step step);
     bool merge(Step& step);
+    void drop_oldest_but_last();  // after a step grew
     bool apply(Workspace& ws, const Step& step, bool backwards);
 
     size_t limit_;
