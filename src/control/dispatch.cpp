@@ -69,7 +69,7 @@ CommandResult abandon(Session& s) {
 }
 
 CommandResult help(Session& s) {
-    if (show_help(s.ws) == 0) {
+    if (show_help(s.ws, s.extended_keys) == 0) {
         show_error(s.ws, "Sysop Error : Unable to find Help files.  Please notify Sysop.");
         show_notice(s.ws, "Ctrl-K D to save.  Ctrl-K A to abort.");
     }
