@@ -80,20 +80,40 @@ TextPlace insert(PlainLines& lines, TextPlace at, const PlainLines& pieces) {
             static_cast<int16_t>(pieces.back().text.size())};
 }
 
-// The lines within the message's limits, put in; false after the refusal
-// has been reported.
-bool put_in(Workspace& ws, const PlainLines& lines) {
+// The lines in, when they keep the message's limits (else the refusal is
+// reported and nothing changes); then the block's marks and the cursor set
+// and the rows that changed repainted.
+void put_in(Workspace& ws, const PlainLines& lines, TextPlace begin, TextPlace end,
+            TextPlace cursor) {
     if (lines.size() > static_cast<size_t>(MAX_LINES)) {
         show_error(ws, "%s", TOO_MANY_LINES);
-        return false;
+        return;
     }
     for (const PlainLine& line : lines) {
         if (line.text.size() > static_cast<size_t>(LINE_CAPACITY)) {
             show_error(ws, "%s", TOO_LONG);
-            return false;
+            return;
         }
     }
-    return replace_message(ws, lines) == Refusal::none;
+    const WindowPicture before(ws);
+    if (replace_message(ws, lines) != Refusal::none) return;
+    ws.block.begin = begin;
+    ws.block.end = end;
+    ++ws.block.placed;
+    ws.editor.current_line = cursor.line;
+    ws.editor.current_column = cursor.column > 79 ? int16_t{79} : cursor.column;
+    settle_window(ws);
+    before.repaint_changes(ws);
+}
+
+// A place as it stands once the text from `from` up to `to` is taken out:
+// one inside goes to `from`, one behind moves up with the text.
+TextPlace after_erase(TextPlace place, TextPlace from, TextPlace to) {
+    if (!(from < place)) return place;
+    if (!(to < place)) return from;
+    if (place.line == to.line)
+        return {from.line, static_cast<int16_t>(from.column + place.column - to.column)};
+    return {static_cast<int16_t>(place.line - (to.line - from.line)), place.column};
 }
 
 // The block's marks on the text of now, or false (reported) when no block
@@ -114,12 +134,6 @@ bool block_of(Workspace& ws, const PlainLines& lines, TextPlace& from, TextPlace
 
 TextPlace cursor_place(const Workspace& ws) {
     return {ws.editor.current_line, ws.editor.current_column};
-}
-
-void set_marks(Workspace& ws, TextPlace begin, TextPlace end) {
-    ws.block.begin = begin;
-    ws.block.end = end;
-    ++ws.block.placed;
 }
 
 void mark(Workspace& ws, TextPlace& which) {
@@ -152,41 +166,25 @@ void copy_block(Workspace& ws) {
     PlainLines lines = copy_lines(ws, 0, ws.line_count());
     TextPlace from, to;
     if (!block_of(ws, lines, from, to)) return;
-    const PlainLines pieces = cut_out(lines, from, to);
     const TextPlace at = cursor_place(ws);
-    const TextPlace end = insert(lines, at, pieces);
-    const WindowPicture before(ws);
-    if (!put_in(ws, lines)) return;
-    set_marks(ws, at, end);  // the copy is the block now
-    settle_window(ws);
-    before.repaint_changes(ws);
+    const TextPlace end = insert(lines, at, cut_out(lines, from, to));
+    put_in(ws, lines, at, end, at);  // the copy is the block now
 }
 
 void move_block(Workspace& ws) {
     PlainLines lines = copy_lines(ws, 0, ws.line_count());
     TextPlace from, to;
     if (!block_of(ws, lines, from, to)) return;
-    TextPlace at = cursor_place(ws);
-    if (from < at && at < to) {
+    const TextPlace cursor = cursor_place(ws);
+    if (from < cursor && cursor < to) {
         show_notice(ws, "%s", INTO_ITSELF);
         return;
     }
     const PlainLines pieces = cut_out(lines, from, to);
-    if (!(at < from) && !(at == from)) {
-        // The place lies behind the block: it moves up by what leaves.
-        at = at.line == to.line
-                 ? TextPlace{from.line, static_cast<int16_t>(from.column + at.column - to.column)}
-                 : TextPlace{static_cast<int16_t>(at.line - (to.line - from.line)), at.column};
-    }
     erase(lines, from, to);
+    const TextPlace at = after_erase(cursor, from, to);
     const TextPlace end = insert(lines, at, pieces);
-    const WindowPicture before(ws);
-    if (!put_in(ws, lines)) return;
-    set_marks(ws, at, end);
-    ws.editor.current_line = at.line;
-    ws.editor.current_column = at.column;
-    settle_window(ws);
-    before.repaint_changes(ws);
+    put_in(ws, lines, at, end, at);
 }
 
 void delete_block(Workspace& ws) {
@@ -194,26 +192,8 @@ void delete_block(Workspace& ws) {
     TextPlace from, to;
     if (!block_of(ws, lines, from, to)) return;
     erase(lines, from, to);
-    const WindowPicture before(ws);
-    if (!put_in(ws, lines)) return;
     // The cursor keeps its place in the text that stays.
-    EditorState& e = ws.editor;
-    const TextPlace c = cursor_place(ws);
-    if (from < c && (c < to || c == to)) {
-        e.current_line = from.line;
-        e.current_column = from.column;
-    } else if (to < c) {
-        if (c.line == to.line) {
-            e.current_line = from.line;
-            e.current_column = static_cast<int16_t>(from.column + c.column - to.column);
-        } else {
-            e.current_line = static_cast<int16_t>(c.line - (to.line - from.line));
-        }
-    }
-    if (e.current_column > 79) e.current_column = 79;
-    set_marks(ws, {}, {});
-    settle_window(ws);
-    before.repaint_changes(ws);
+    put_in(ws, lines, {}, {}, after_erase(cursor_place(ws), from, to));
 }
 
 }  // namespace vorlan

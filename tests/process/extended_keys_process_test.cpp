@@ -34,7 +34,9 @@ std::string session(const std::vector<std::pair<std::string, std::string>>& env,
     EXPECT_TRUE(child.wait_for(STATUS)) << child.output();
     // With a quote: every line marked and inserted first.
     if (!msgtmp.empty()) child.type("\x0bqx\r\x18\r\x11");
-    child.type("one two\x15three\x0b" "d");
+    child.type(
+        "one two\x15three\x0b"
+        "d");
     EXPECT_EQ(child.wait_exit(), 0) << child.output();
     if (errors != nullptr) *errors = child.errors();
     return saved(child);

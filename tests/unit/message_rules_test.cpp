@@ -49,16 +49,19 @@ class RandomKeys {
     // One key of VORLAN_KEYS=extended, a command with what it asks for.
     std::string extended_key() {
         const uint32_t r = next(100);
-        if (r < 25) return "\x15";      // Ctrl-U, undo
-        if (r < 35) return "\x11u";     // Ctrl-Q U, redo
-        if (r < 45) return "\x02";      // Ctrl-B, reformat
-        if (r < 52) return "\x14";      // Ctrl-T
-        if (r < 58) return "\x11y";     // Ctrl-Q Y
+        if (r < 25) return "\x15";   // Ctrl-U, undo
+        if (r < 35) return "\x11u";  // Ctrl-Q U, redo
+        if (r < 45) return "\x02";   // Ctrl-B, reformat
+        if (r < 52) return "\x14";   // Ctrl-T
+        if (r < 58) return "\x11y";  // Ctrl-Q Y
         if (r < 85) return std::string("\x0b") + "BKCVYHBKKC"[next(10)] + (next(3) == 0 ? " " : "");
         if (r < 95) {
             static const char* const TEXTS[] = {"a", "e ", "the", "q", "xx"};
             static const char* const WITH[] = {"", "A", "a longer text to wrap with", "e"};
-            return std::string("\x11" "a") + TEXTS[next(5)] + "\r" + WITH[next(4)] + "\r" + "yna\x1b"[next(4)];
+            return std::string(
+                       "\x11"
+                       "a") +
+                   TEXTS[next(5)] + "\r" + WITH[next(4)] + "\r" + "yna\x1b"[next(4)];
         }
         return "\x0c";  // Ctrl-L
     }
@@ -124,7 +127,7 @@ struct KeyRun {
     std::vector<std::string> message;
     int32_t allocations = -1;  // line records that may still be allocated
     Mode mode = Mode::remote;
-    int rows = 0;  // the caller's screen height the line tells; 0 none (25)
+    int rows = 0;           // the caller's screen height the line tells; 0 none (25)
     bool extended = false;  // VORLAN_KEYS=extended, and a sixth of the keys its own
 };
 
@@ -199,20 +202,20 @@ TEST_P(MessageRules, HoldAfterEveryKeyAndTheScreenShowsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, MessageRules,
-    ::testing::Values(KeyRun{"varied", 1, 2500, starting_message()}, KeyRun{"empty", 2, 2500, {""}},
-                      KeyRun{"another_seed", 3, 2000, starting_message()},
-                      KeyRun{"near_the_line_limit", 4, 1500, numbered_lines(MAX_LINES - 3)},
-                      KeyRun{"memory_running_out", 5, 1500, starting_message(), 40},
-                      KeyRun{"local_keyboard", 6, 2500, starting_message(), -1, Mode::local},
-                      KeyRun{"at_24_rows", 7, 2500, starting_message(), -1, Mode::remote, 24},
-                      KeyRun{"at_50_rows", 8, 2000, starting_message(), -1, Mode::remote, 50},
-                      KeyRun{"local_at_30_rows", 9, 1500, starting_message(), -1, Mode::local, 30},
-                      KeyRun{"extended_keys", 10, 3000, starting_message(), -1, Mode::remote, 0, true},
-                      KeyRun{"extended_keys_empty", 11, 2500, {""}, -1, Mode::remote, 0, true},
-                      KeyRun{"extended_near_the_line_limit", 12, 1500, numbered_lines(MAX_LINES - 3), -1,
-                             Mode::remote, 0, true},
-                      KeyRun{"extended_at_50_rows", 13, 2000, starting_message(), 60, Mode::remote, 50,
-                             true}),
+    ::testing::Values(
+        KeyRun{"varied", 1, 2500, starting_message()}, KeyRun{"empty", 2, 2500, {""}},
+        KeyRun{"another_seed", 3, 2000, starting_message()},
+        KeyRun{"near_the_line_limit", 4, 1500, numbered_lines(MAX_LINES - 3)},
+        KeyRun{"memory_running_out", 5, 1500, starting_message(), 40},
+        KeyRun{"local_keyboard", 6, 2500, starting_message(), -1, Mode::local},
+        KeyRun{"at_24_rows", 7, 2500, starting_message(), -1, Mode::remote, 24},
+        KeyRun{"at_50_rows", 8, 2000, starting_message(), -1, Mode::remote, 50},
+        KeyRun{"local_at_30_rows", 9, 1500, starting_message(), -1, Mode::local, 30},
+        KeyRun{"extended_keys", 10, 3000, starting_message(), -1, Mode::remote, 0, true},
+        KeyRun{"extended_keys_empty", 11, 2500, {""}, -1, Mode::remote, 0, true},
+        KeyRun{"extended_near_the_line_limit", 12, 1500, numbered_lines(MAX_LINES - 3), -1,
+               Mode::remote, 0, true},
+        KeyRun{"extended_at_50_rows", 13, 2000, starting_message(), 60, Mode::remote, 50, true}),
     [](const ::testing::TestParamInfo<KeyRun>& run) { return std::string(run.param.name); });
 
 }  // namespace

@@ -18,9 +18,11 @@ TEST(QuotePrefix, InitialsOfTheFirstAndLastWords) {
         {"john q. public", " JP> "},
         {"J.R.R. Tolkien", " JT> "},
         {"Madonna", " M> "},
-        {"  \x81" "ber \x94lmann  ", " \x9a\x99> "},  // upper case of code page 437
-        {"\x85ngel", " \x85> "},                     // no upper case in it: kept
-        {"(sysop) Bob", " SB> "},                    // a word's first letter
+        {"  \x81"
+         "ber \x94lmann  ",
+         " \x9a\x99> "},           // upper case of code page 437
+        {"\x85ngel", " \x85> "},   // no upper case in it: kept
+        {"(sysop) Bob", " SB> "},  // a word's first letter
         {"123 456", " > "},
         {"", ""},
     };
@@ -28,7 +30,8 @@ TEST(QuotePrefix, InitialsOfTheFirstAndLastWords) {
 }
 
 TEST(QuotePrefix, LinesThatCarryOneAlready) {
-    for (const char* line : {" > quoted", " JS> quoted", "JS>quoted", ">", "  ABC> x", " \x9a\x99> x"})
+    for (const char* line :
+         {" > quoted", " JS> quoted", "JS>quoted", ">", "  ABC> x", " \x9a\x99> x"})
         EXPECT_TRUE(has_quote_prefix(line)) << line;
     for (const char* line : {"plain text", "a -> b", "x = y > z", "   ABC> x", " ABCD> x", ""})
         EXPECT_FALSE(has_quote_prefix(line)) << line;
@@ -57,11 +60,14 @@ TEST(QuotePrefix, InsertedLinesWrappedBehindThePrefix) {
     ASSERT_EQ(long_line.size(), 77u);
     // A line of 77 comes in as the line and an empty piece for its end (which
     // the prefix joins again); one of 100 characters as two pieces, 77 and 23.
-    const std::string piece = std::string(60, 'p') + " and on past the size of a piece of the buffer";
+    const std::string piece =
+        std::string(60, 'p') + " and on past the size of a piece of the buffer";
     const std::string msgtmp = "A short line\r\n" + long_line + "\r\n" +
                                " > already quoted by the host\r\n" +
-                               "written with soft \x8d" "ends inside \x8d" "it\r\n" + piece + "\r\n" +
-                               "\r\n";
+                               "written with soft \x8d"
+                               "ends inside \x8d"
+                               "it\r\n" +
+                               piece + "\r\n" + "\r\n";
     seam::Settings settings;
     settings.quote_author = "John Smith";
     const std::vector<std::string> expected = {
@@ -84,8 +90,10 @@ TEST(QuotePrefix, InsertedLinesWrappedBehindThePrefix) {
     EXPECT_EQ(quoted(msgtmp, 8, seam::Settings{}),
               (std::vector<std::string>{"", "A short line", long_line, "",
                                         " > already quoted by the host",
-                                        "written with soft \x8d" "ends inside \x8d" "it", piece.substr(0, 77),
-                                        piece.substr(77), ""}));
+                                        "written with soft \x8d"
+                                        "ends inside \x8d"
+                                        "it",
+                                        piece.substr(0, 77), piece.substr(77), ""}));
 }
 
 }  // namespace
