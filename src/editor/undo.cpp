@@ -133,12 +133,17 @@ bool History::compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) co
         tail = static_cast<int16_t>(old_count - k - 1);
     }
 #ifdef VORLAN_CHECK_RULES
-    int16_t all_top = 0, all_tail = 0;
-    compare(ws, all_top, all_tail);
-    const bool none = all_top == old_count && all_top == new_count;
-    if (!none && (all_top < top || all_tail < tail)) {
-        std::fprintf(stderr, "vorlan: a typed key changed lines outside its own\n");
-        std::abort();
+    // The lines outside the range must be the copy's.
+    for (int16_t i = 0; i < old_count && i < new_count; ++i) {
+        const bool above = i < top;
+        const bool below = i < tail;
+        const bool same_above = !above || same(copy_[static_cast<size_t>(i)], *ws.table.lines[i]);
+        const bool same_below = !below || same(copy_[static_cast<size_t>(old_count - 1 - i)],
+                                               *ws.table.lines[new_count - 1 - i]);
+        if (!same_above || !same_below) {
+            std::fprintf(stderr, "vorlan: a typed key changed lines outside its own\n");
+            std::abort();
+        }
     }
 #endif
     return true;
