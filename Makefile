@@ -39,7 +39,7 @@ build: deps
 
 run: build
 	@mkdir -p $(BUILD)/demo
-	@cp help/VORLHELP.TXT help/QVORLHLP.TXT $(BUILD)/demo/ 2>/dev/null || true
+	@cp help/VORLHELP.TXT help/QVORLHLP.TXT help/XVORLHLP.TXT $(BUILD)/demo/ 2>/dev/null || true
 	@cd $(BUILD)/demo && ../vorlan 1 0 60 300; echo "exit code $$?"
 
 # make test: warnings are errors, and every file must be formatted.

@@ -11,9 +11,13 @@
 namespace vorlan::bench {
 
 // msgtmp: the MSGTMP of a reply, or empty for a new message.
-inline test::Start bench_call(const std::string& msgtmp = {}) {
+// extended: VORLAN_KEYS=extended, so that the undo history is kept.
+inline test::Start bench_call(const std::string& msgtmp = {}, bool extended = false) {
     test::Start start = test::Start::command_line({"-P[]", "1", "38400", "60", "300"});
     if (!msgtmp.empty()) start.msgtmp(msgtmp);
+    seam::Settings settings;
+    if (extended) settings.keys = seam::Settings::Keys::extended;
+    start.with(settings);
     return start;
 }
 

@@ -1,6 +1,7 @@
 // A fixed session of 10,000 keys on fakes, for callgrind: the instructions
 // of the whole run less those of a run with no keys, divided by the keys.
-// Usage: key_session [keys]   (0 runs the start-up alone)
+// Usage: key_session [keys [extended]]   (0 runs the start-up alone;
+// extended: with VORLAN_KEYS=extended, the undo history kept at every key)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,7 +10,8 @@
 
 int main(int argc, char** argv) {
     const long keys = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 10000;
-    vorlan::test::Harness s(vorlan::bench::bench_call());
+    const bool extended = argc > 2 && std::string(argv[2]) == "extended";
+    vorlan::test::Harness s(vorlan::bench::bench_call({}, extended));
     size_t bytes_sent = 0;
     static const char paragraph[] =
         "The next meeting will cover how to set up a small weather station, "

@@ -129,11 +129,15 @@ struct Expected {
     std::vector<size_t> at_wait;  // stream size at each key wait, in order
     std::string msgtmp;           // MSGTMP afterwards
     int exit_code = -1;           // -1: the keys ran out
+    size_t history_bytes = 0;     // the undo history's steps at the end
+    size_t history_dropped = 0;   // steps it gave up for room
 };
 
-Expected in_process(const Files& files, const Keys& keys, const std::vector<std::string>& args) {
+Expected in_process(const Files& files, const Keys& keys, const std::vector<std::string>& args,
+                    const seam::Settings& settings = {}) {
     test::Start start;
     for (const auto& [name, bytes] : files) start.file(name, bytes);
+    start.with(settings);
     test::Harness h(start);
     const test::Recording run = h.record(keys, args);
     Expected e;
@@ -146,6 +150,8 @@ Expected in_process(const Files& files, const Keys& keys, const std::vector<std:
     }
     e.exit_code = run.exit_code;
     e.stream = h.line.output;
+    e.history_bytes = h.session.history.bytes();
+    e.history_dropped = h.session.history.dropped();
     const auto saved = h.files.files.find("MSGTMP");
     if (saved != h.files.files.end()) e.msgtmp = saved->second;
     return e;
@@ -352,8 +358,13 @@ std::vector<std::string> guest_placement(const std::string& program) {
     return {"-B", base.str()};
 }
 
-void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
-    title("Peak resident memory: a full 374-line message and a full 150-line quote buffer");
+// With extended: VORLAN_KEYS=extended, and the undo history filled past
+// its bound by deleting the whole message as a block and importing it again.
+void peak_memory(const Bench& b, const Files& reply, const std::string& big, bool extended) {
+    title(extended
+              ? "Peak resident memory with VORLAN_KEYS=extended: a full message and a full undo "
+                "history"
+              : "Peak resident memory: a full 374-line message and a full 150-line quote buffer");
     Files files = reply;
     files["BIG.TXT"] = big;
     Keys keys{"x", ctrl('K'), "Q", " "};
@@ -362,6 +373,13 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
     keys.insert(keys.end(), {ctrl('K'), "I"});
     add(keys, "BIG.TXT\r");
     keys.push_back(" ");  // the import's notice
+    for (int i = 0; extended && i < 6; ++i) {
+        // The import leaves the cursor on its last line.
+        keys.insert(keys.end(), {ctrl('Q'), "R", ctrl('K'), "B", ctrl('Q'), "C", ctrl('X'),
+                                 ctrl('Q'), "D", ctrl('K'), "K", ctrl('K'), "Y", ctrl('K'), "I"});
+        add(keys, "BIG.TXT\r");
+        keys.push_back(" ");
+    }
     keys.insert(keys.end(), {ctrl('Q'), "C", ctrl('Q'), "R", ctrl('Q'), "F"});
     add(keys, "no such words\r");
     keys.push_back(" ");  // not found
@@ -371,7 +389,9 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
     Keys all = keys;
     all.insert(all.end(), flips.begin(), flips.end());
     all.insert(all.end(), {ctrl('K'), "D"});
-    const Expected e = in_process(files, all, args);
+    seam::Settings settings;
+    if (extended) settings.keys = seam::Settings::Keys::extended;
+    const Expected e = in_process(files, all, args, settings);
 
     ScratchDir dir;
     for (const auto& [name, bytes] : files) dir.write(name, bytes);
@@ -388,7 +408,9 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
     const int small = 1;
     ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     EditorProcess p;
-    Launch launch{b.program(args, guest_placement(b.vorlan)), {{"VORLAN_PORT1", "fd:3"}}, dir.path};
+    Launch launch{
+        b.program(args, guest_placement(b.vorlan)), {{"VORLAN_PORT1", "fd:3"}}, dir.path};
+    if (extended) launch.env.push_back({"VORLAN_KEYS", "extended"});
     launch.line_fd = pair[1];
     const bool started = p.start(launch);
     ::close(pair[1]);
@@ -438,6 +460,11 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big) {
         std::to_string(code) + ", " + std::to_string(lines) + (seen == e.stream ? ", yes" : ", NO"),
         "(0, 374, yes)");
     figure("saved file equals the session on the fakes", saved == e.msgtmp ? "yes" : "NO");
+    if (extended) {
+        figure("undo history at the save (KiB), steps dropped",
+               std::to_string(e.history_bytes / 1024) + ", " + std::to_string(e.history_dropped),
+               "its bound: 192 KiB");
+    }
     if (b.emulated()) {
         figure("its own pages resident after the save (KiB)", std::to_string(hwm),
                "amd64 target: under 1,638 KiB (1.6 MiB)");
@@ -902,7 +929,10 @@ int main(int argc, char** argv) {
     const Files reply{{"MSGTMP", prose(150, 76, "\r\n")}};
     if (wanted("start-up")) start_up(b, reply);
     if (wanted("instructions")) instruction_counts(b, reply);
-    if (wanted("memory")) peak_memory(b, reply, prose(373, 76, "\r\n"));
+    if (wanted("memory")) {
+        peak_memory(b, reply, prose(373, 76, "\r\n"), false);
+        peak_memory(b, reply, prose(373, 76, "\r\n"), true);
+    }
     if (wanted("bytes")) bytes_on_the_line(b);
     if (wanted("idle")) idle(b);
     if (wanted("scale")) scale(b, reply);

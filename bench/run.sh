@@ -12,12 +12,16 @@ echo "== Key path (Google Benchmark, fakes, no system calls) =="
 if command -v valgrind >/dev/null 2>&1; then
     echo
     echo "== Instructions per typed key (callgrind, fixed 10,000-key session) =="
-    cg() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$BUILD/bench/key_session" "$1" 2>&1 |
+    cg() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$BUILD/bench/key_session" "$@" 2>&1 |
         sed -n 's/.*Collected : \([0-9]*\).*/\1/p'; }
     base=$(cg 0)
     full=$(cg 10000)
     echo "start-up alone: $base instructions; 10,000 keys: $full instructions"
     echo "per key: $(( (full - base) / 10000 )) instructions (target: under 3,000)"
+    base=$(cg 0 extended)
+    full=$(cg 10000 extended)
+    echo "with VORLAN_KEYS=extended (the undo history kept at every key): $full instructions"
+    echo "per key: $(( (full - base) / 10000 )) instructions (beside the figure above)"
 else
     echo "valgrind not installed: no instruction counts"
 fi

@@ -5,8 +5,8 @@
 #
 # Settings a sysop may give in the environment (all optional):
 #   VORLAN_BIN          the editor (default: the installed one, else vorlan in PATH)
-#   VORLAN_DIR          directory to run in, where VORLHELP.TXT and QVORLHLP.TXT
-#                       are (default: the installed sample help files)
+#   VORLAN_DIR          directory to run in, where VORLHELP.TXT, QVORLHLP.TXT and
+#                       XVORLHLP.TXT are (default: the installed sample help files)
 #   VORLAN_IDLE         inactivity allowance in seconds (default 300)
 #   VORLAN_MINUTES      minutes to allow when the host tells no time left (default 60)
 #   VORLAN_LINE_OPTIONS line options for the caller's terminal, added to those
@@ -27,6 +27,12 @@
 #                       else the user name of DOOR32.SYS)
 #   VORLAN_WARN         seconds before an allowance runs out when row 1 warns
 #                       the caller (default 60; empty for no warning)
+#   VORLAN_KEYS         extended (the default): undo, reformat, blocks, replace
+#                       and the other extended keys; set it empty for the
+#                       standard keys alone
+#   VORLAN_QUOTE_AUTHOR whose initials go before quoted lines (default: line 2
+#                       of the host's MSGINF, the author being answered); set
+#                       it empty for quotes as the host wrote them
 #
 # A setting the wrapper cannot use ends it with a message on standard error
 # and exit code 1 before the editor starts: the host then takes the caller
@@ -177,6 +183,23 @@ vorlan_drafts() {
     export VORLAN_DRAFTS
     [ -n "${VORLAN_CALLER+set}" ] || VORLAN_CALLER=$(vorlan_caller "$2")
     if [ -n "$VORLAN_CALLER" ]; then export VORLAN_CALLER; else unset VORLAN_CALLER; fi
+}
+
+# The extended keys, and quotes behind the initials of the author being
+# answered, as line 2 of the host's MSGINF in directory $1 names them. The
+# sysop's own settings come first; empty ones take either away.
+vorlan_keys() {
+    : "${VORLAN_KEYS=extended}"
+    if [ -n "$VORLAN_KEYS" ]; then export VORLAN_KEYS; else unset VORLAN_KEYS; fi
+    if [ -z "${VORLAN_QUOTE_AUTHOR+set}" ]; then
+        vd_f=$(vorlan_find "$1" MSGINF)
+        if [ -r "$vd_f" ]; then VORLAN_QUOTE_AUTHOR=$(sed -n 2p "$vd_f" | tr -d '\r'); fi
+    fi
+    if [ -n "${VORLAN_QUOTE_AUTHOR-}" ]; then
+        export VORLAN_QUOTE_AUTHOR
+    else
+        unset VORLAN_QUOTE_AUTHOR
+    fi
 }
 
 # Line $2 of DOOR32.SYS in directory $1, without its CR; empty when absent.

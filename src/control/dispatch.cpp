@@ -1,9 +1,14 @@
 // What every key does in the editor. Keys from the caller and from the
 // local keyboard are brought onto one vocabulary, the control codes 1 to 26,
 // and each table below has one row per key with what it does.
+#include <array>
+
 #include "control/key_tables.hpp"
 #include "control/session.hpp"
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
+#include "editor/reformat.hpp"
+#include "editor/replace.hpp"
 #include "editor/search.hpp"
 #include "files/help.hpp"
 #include "files/message_file.hpp"
@@ -64,7 +69,7 @@ CommandResult abandon(Session& s) {
 }
 
 CommandResult help(Session& s) {
-    if (show_help(s.ws) == 0) {
+    if (show_help(s.ws, s.extended_keys) == 0) {
         show_error(s.ws, "Sysop Error : Unable to find Help files.  Please notify Sysop.");
         show_notice(s.ws, "Ctrl-K D to save.  Ctrl-K A to abort.");
     }
@@ -87,6 +92,25 @@ CommandResult sysop_password(Session& s) {
 CommandResult search(Session& s) {
     search_text(s.ws, s.search);
     return KEEP_EDITING;
+}
+
+CommandResult undo(Session& s) {
+    s.history.undo(s.ws);  // nothing to undo: nothing happens
+    return KEEP_EDITING;
+}
+
+CommandResult redo(Session& s) {
+    s.history.redo(s.ws);
+    return KEEP_EDITING;
+}
+
+CommandResult replace(Session& s) {
+    replace_text(s.ws, s.search);
+    return KEEP_EDITING;
+}
+
+CommandResult repeat(Session& s) {
+    return repeat_search(s.ws, s.search) ? KEEP_EDITING : bell(s);
 }
 
 CommandResult save(Session& s) {
@@ -158,6 +182,46 @@ constexpr SecondKey Q_KEYS[] = {
     {'Y', "Ctrl-Q Y: does nothing", nothing},
 };
 
+// The extended keys: the rows above, and in place of some of their bells
+// and silences the extended commands.
+constexpr std::array<KeyEntry, 32> extended_controls() {
+    std::array<KeyEntry, 32> keys = std::to_array(CONTROL_KEYS);
+    keys[2] = {"Ctrl-B: reformat the paragraph", run<reformat_paragraph>};
+    keys[12] = {"Ctrl-L: repeat the last search or replace", repeat};
+    keys[20] = {"Ctrl-T: delete the word right", run<delete_word>};
+    keys[21] = {"Ctrl-U: undo", undo};
+    return keys;
+}
+constexpr std::array<KeyEntry, 32> EXTENDED_CONTROL_KEYS = extended_controls();
+
+template <size_t N, size_t M>
+constexpr std::array<SecondKey, N + M> with_rows(const SecondKey (&kept)[N],
+                                                 const SecondKey (&added)[M]) {
+    std::array<SecondKey, N + M> rows{};
+    for (size_t i = 0; i < N; ++i) rows[i] = kept[i];
+    for (size_t i = 0; i < M; ++i) rows[N + i] = added[i];
+    return rows;
+}
+
+constexpr SecondKey K_BLOCK_KEYS[] = {
+    {'B', "Ctrl-K B: mark the block's beginning", run<mark_block_begin>},
+    {'K', "Ctrl-K K: mark the block's end", run<mark_block_end>},
+    {'C', "Ctrl-K C: copy the block to the cursor", run<copy_block>},
+    {'V', "Ctrl-K V: move the block to the cursor", run<move_block>},
+    {'Y', "Ctrl-K Y: delete the block", run<delete_block>},
+    {'H', "Ctrl-K H: hide or show the block", run<hide_block>},
+};
+constexpr auto EXTENDED_K_KEYS = with_rows(K_KEYS, K_BLOCK_KEYS);
+
+// Ctrl-Q A and Ctrl-Q Y come first: the first row for a key is the one
+// that answers.
+constexpr SecondKey Q_EDIT_KEYS[] = {
+    {'A', "Ctrl-Q A: search and replace", replace},
+    {'Y', "Ctrl-Q Y: delete to the end of the line", run<delete_line_end>},
+    {'U', "Ctrl-Q U: redo", redo},
+};
+constexpr auto EXTENDED_Q_KEYS = with_rows(Q_EDIT_KEYS, Q_KEYS);
+
 CommandResult dispatch_second(Session& s, std::span<const SecondKey> table, KeyCode key) {
     auto c = static_cast<uint8_t>(key & 0xFF);
     if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
@@ -171,11 +235,11 @@ CommandResult dispatch_second(Session& s, std::span<const SecondKey> table, KeyC
 }
 
 CommandResult dispatch_k(Session& s, KeyCode key) {
-    return dispatch_second(s, K_KEYS, key);
+    return dispatch_second(s, s.extended_keys ? extended_k_keys() : k_keys(), key);
 }
 
 CommandResult dispatch_q(Session& s, KeyCode key) {
-    dispatch_second(s, Q_KEYS, key);
+    dispatch_second(s, s.extended_keys ? extended_q_keys() : q_keys(), key);
     return KEEP_EDITING;
 }
 
@@ -193,13 +257,25 @@ std::span<const SecondKey> q_keys() {
     return Q_KEYS;
 }
 
+std::span<const KeyEntry, 32> extended_control_keys() {
+    return EXTENDED_CONTROL_KEYS;
+}
+
+std::span<const SecondKey> extended_k_keys() {
+    return EXTENDED_K_KEYS;
+}
+
+std::span<const SecondKey> extended_q_keys() {
+    return EXTENDED_Q_KEYS;
+}
+
 CommandResult dispatch_control(Session& s, KeyCode key) {
     const auto c = static_cast<uint8_t>(key & 0xFF);
     if (c >= 32) {
         type_char(s.ws, c);
         return KEEP_EDITING;
     }
-    const KeyEntry& entry = CONTROL_KEYS[c];
+    const KeyEntry& entry = s.extended_keys ? EXTENDED_CONTROL_KEYS[c] : CONTROL_KEYS[c];
     return entry.action != nullptr ? entry.action(s) : bell(s);
 }
 

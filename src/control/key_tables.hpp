@@ -25,5 +25,10 @@ struct SecondKey {
 std::span<const KeyEntry, 32> control_keys();
 std::span<const SecondKey> k_keys();
 std::span<const SecondKey> q_keys();
+// The same tables with VORLAN_KEYS=extended: the rows above and the
+// extended commands.
+std::span<const KeyEntry, 32> extended_control_keys();
+std::span<const SecondKey> extended_k_keys();
+std::span<const SecondKey> extended_q_keys();
 
 }  // namespace vorlan

@@ -8,6 +8,7 @@
 #include "control/session.hpp"
 #include "editor/editor.hpp"
 #include "editor/keys.hpp"
+#include "quotes/quote_prefix.hpp"
 #include "quotes/quote_window.hpp"
 #include "ui/status_line.hpp"
 
@@ -96,8 +97,12 @@ void parse_command_line(Session& s, int argc, const char* const* argv) {
 }  // namespace
 
 Session::Session(seam::Backends& services)
-    : backends(services), term(services), ws(term, services.files) {
+    : backends(services),
+      term(services),
+      ws(term, services.files),
+      extended_keys(services.settings.keys == seam::Settings::Keys::extended) {
     backends.exit.set_hook(&drafts);
+    quotes.prefix = quote_prefix(services.settings.quote_author);
 }
 
 void start_up(Session& s, int argc, const char* const* argv) {
@@ -138,7 +143,9 @@ void start_up(Session& s, int argc, const char* const* argv) {
 CommandResult handle_key(Session& s) {
     const KeyCode key = read_key(s.ws, editor_keys());
     if (key == 0) return KEEP_EDITING;
+    if (s.extended_keys) s.history.before_command(s.ws);
     const CommandResult result = dispatch_control(s, key);
+    if (s.extended_keys) s.history.after_command(s.ws, (key & 0xFF) >= 32);
     expect_message_rules(s.ws);
     return result;
 }

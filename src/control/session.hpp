@@ -8,6 +8,7 @@
 #include "control/drafts.hpp"
 #include "editor/editor.hpp"
 #include "editor/search.hpp"
+#include "editor/undo.hpp"
 #include "files/sysop.hpp"
 #include "message/message.hpp"
 #include "quotes/quote_buffer.hpp"
@@ -30,7 +31,9 @@ struct Session {
     Quotes quotes;
     SearchState search;
     SysopAccess sysop;
-    EditorScreen screen{ws};  // owns the screen once start-up has drawn it
+    const bool extended_keys;  // VORLAN_KEYS=extended
+    History history;           // kept only with the extended keys
+    EditorScreen screen{ws};   // owns the screen once start-up has drawn it
     LimitNotice limit_notice{ws};
     DraftKeeper drafts{ws, backends};
 };

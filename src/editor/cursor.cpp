@@ -4,6 +4,8 @@
 // repaints only the rest of its line; paging and the message-end moves
 // repaint the whole window. Nothing here changes the text of a line.
 #include "editor/editor.hpp"
+#include "editor/lines.hpp"
+#include "terminal/palette.hpp"
 #include "ui/status_line.hpp"
 
 namespace vorlan {
@@ -28,6 +30,23 @@ void put_cursor_back(Workspace& ws) {
                     row_of(ws, ws.editor.current_line));
 }
 
+void put_line(Workspace& ws, int16_t index, int16_t from) {
+    Terminal& t = ws.term;
+    const MessageLine& line = ws.line(index);
+    int16_t block_from = 0;
+    int16_t block_to = 0;
+    if (!block_columns(ws, index, block_from, block_to) || block_to <= from) {
+        if (from < line.length) t.put_text(line.text + from);
+        return;
+    }
+    if (block_from < from) block_from = from;
+    t.put_text(line.text + from, static_cast<size_t>(block_from - from));
+    t.set_attribute(BLOCK_BACKGROUND);
+    t.put_text(line.text + block_from, static_cast<size_t>(block_to - block_from));
+    t.set_attribute(PLAIN_BACKGROUND);
+    if (block_to < line.length) t.put_text(line.text + block_to);
+}
+
 void apply_window_rule(Workspace& ws) {
     EditorState& e = ws.editor;
     const int16_t last = static_cast<int16_t>(ws.line_count() - 1);
@@ -40,7 +59,7 @@ void redraw_from(Workspace& ws, int16_t r) {
     const int16_t top = ws.editor.window_top;
     for (; r <= ws.window_span() && top + r < ws.line_count(); ++r) {
         t.goto_xy(1, static_cast<int16_t>(r + 2));
-        t.put_text(ws.line(static_cast<int16_t>(top + r)).text);
+        put_line(ws, static_cast<int16_t>(top + r), 0);
         t.put_string(ERASE_TO_END);
     }
     for (; r <= ws.window_span(); ++r) {
@@ -58,8 +77,7 @@ void redraw_window(Workspace& ws) {
 void redraw_line_tail(Workspace& ws, int16_t c) {
     Terminal& t = ws.term;
     t.goto_xy(static_cast<int16_t>(c + 1), row_of(ws, ws.editor.current_line));
-    const MessageLine& line = ws.current();
-    if (c < line.length) t.put_text(line.text + c);
+    put_line(ws, ws.editor.current_line, c);
     t.put_string(ERASE_TO_END);
     put_cursor_back(ws);
 }
@@ -104,7 +122,7 @@ void scroll_down(Workspace& ws, int16_t count) {
         Terminal& t = ws.term;
         t.goto_xy(1, ws.window_span() + 2);
         t.put_char('\n');
-        t.put_text(ws.line(e.window_bottom).text);
+        put_line(ws, e.window_bottom, 0);
         put_cursor_back(ws);
         show_status_line(ws);
     } else {

@@ -14,14 +14,6 @@ namespace {
 constexpr const char* ERASE_TO_END = "\x1b[K";
 constexpr int16_t TAB_WIDTH = 8;
 
-// Trailing blanks become the terminator, down to column 1; column 0 stays.
-void trim(MessageLine& line) {
-    int16_t n = line.length;
-    while (n > 1 && line.text[n - 1] == ' ') --n;
-    line.text[n] = '\0';
-    line.length = n;
-}
-
 // After the cursor line may have moved one line below the window.
 void follow_cursor(Workspace& ws) {
     EditorState& e = ws.editor;
@@ -38,18 +30,18 @@ void follow_cursor(Workspace& ws) {
 }
 
 // The window moved down by one line: rewrite row 25, scroll, and write the
-// new last line. previous is the text that belongs on row 25 before the
-// scroll, or nullptr to leave it as it is.
-void scroll_in_last_line(Workspace& ws, const char* previous) {
+// new last line. previous is the line that belongs on row 25 before the
+// scroll, or -1 to leave the row as it is.
+void scroll_in_last_line(Workspace& ws, int16_t previous) {
     Terminal& t = ws.term;
     t.goto_xy(1, ws.window_span() + 2);
-    if (previous != nullptr) {
-        t.put_text(previous);
+    if (previous >= 0) {
+        put_line(ws, previous, 0);
         t.put_string(ERASE_TO_END);
     }
     t.put_char('\n');
-    if (previous != nullptr) t.put_char('\r');
-    t.put_text(ws.line(ws.editor.window_bottom).text);
+    if (previous >= 0) t.put_char('\r');
+    put_line(ws, ws.editor.window_bottom, 0);
     t.put_string(ERASE_TO_END);
     show_status_line(ws);
 }
@@ -61,25 +53,8 @@ void wrap_line(Workspace& ws) {
     const int16_t length = line.length;
     const int16_t col = e.current_column;
 
-    int16_t blank = -1;
-    for (int16_t i = static_cast<int16_t>(length - 1); i >= 5; --i) {
-        if (line.text[i] == ' ') {
-            blank = i;
-            break;
-        }
-    }
-    // The line keeps columns 0 to cut - 1; the tail starts behind the blank
-    // that is dropped. A line with no blank to break at is cut at the cursor
-    // (or at column 5 left of it, or at its end) without dropping anything.
-    int16_t cut = 0;
-    int16_t dropped = 0;
-    if (blank >= 0) {
-        if (blank + 1 == length) return;
-        cut = blank;
-        dropped = 1;
-    } else {
-        cut = col < 5 ? 5 : (col < length ? col : length);
-    }
+    const auto [cut, dropped] = wrap_cut(line.text, length, col);
+    if (dropped != 0 && cut + 1 == length) return;  // a blank at the end: nothing to move
     char tail[80];
     const int16_t tail_length = static_cast<int16_t>(length - cut - dropped);
     std::memcpy(tail, line.text + cut + dropped, static_cast<size_t>(tail_length));
@@ -98,11 +73,27 @@ void wrap_line(Workspace& ws) {
     if (e.window_top == old_top) {
         redraw_from(ws, static_cast<int16_t>(k - e.window_top));
     } else {
-        scroll_in_last_line(ws, ws.line(static_cast<int16_t>(e.window_bottom - 1)).text);
+        scroll_in_last_line(ws, static_cast<int16_t>(e.window_bottom - 1));
     }
 }
 
 }  // namespace
+
+void trim_line(MessageLine& line) {
+    int16_t n = line.length;
+    while (n > 1 && line.text[n - 1] == ' ') --n;
+    line.text[n] = '\0';
+    line.length = n;
+}
+
+WrapCut wrap_cut(const char* text, int16_t length, int16_t col) {
+    for (int16_t i = static_cast<int16_t>(length - 1); i >= 5; --i) {
+        if (text[i] == ' ') return {i, 1};
+    }
+    // No blank to break at: cut at the cursor (or at column 5 left of it,
+    // or at the line's end) without dropping anything.
+    return {col < 5 ? int16_t{5} : (col < length ? col : length), 0};
+}
 
 void type_char(Workspace& ws, uint8_t c) {
     EditorState& e = ws.editor;
@@ -142,7 +133,7 @@ void type_char(Workspace& ws, uint8_t c) {
         t[col] = static_cast<char>(c);
         line.length = n;
     }
-    trim(line);
+    trim_line(line);
     redraw_line_tail(ws, col);
     char_right(ws);
 }
@@ -175,7 +166,7 @@ void new_line(Workspace& ws) {
         }
         line.soft_break = 0;
         line.length = static_cast<int16_t>(std::strlen(line.text));
-        trim(line);
+        trim_line(line);
         e.current_column = 0;
         ++e.current_line;
     }
@@ -187,7 +178,7 @@ void new_line(Workspace& ws) {
             put_cursor_back(ws);
         }
     } else {
-        scroll_in_last_line(ws, nullptr);
+        scroll_in_last_line(ws, -1);
     }
 }
 
@@ -198,7 +189,7 @@ void delete_char(Workspace& ws) {
     if (col >= n) return;
     std::memmove(line.text + col, line.text + col + 1, static_cast<size_t>(n - col));
     line.length = static_cast<int16_t>(n - 1);
-    trim(line);
+    trim_line(line);
     redraw_line_tail(ws, col);
 }
 

@@ -14,6 +14,8 @@ namespace vorlan {
 int append_line(Workspace& ws, const char* text);
 int insert_line(Workspace& ws, const char* text, int16_t after);
 void remove_line(Workspace& ws, int16_t index);
+// A new record, or nullptr when there is no memory for one (not reported).
+std::unique_ptr<MessageLine> allocate_line_record(LineTable& table);
 
 // Repaints.
 void redraw_window(Workspace& ws);
@@ -21,6 +23,9 @@ void redraw_from(Workspace& ws, int16_t first_row_offset);
 void redraw_line_tail(Workspace& ws, int16_t column);
 void center_on_line(Workspace& ws, int16_t index);
 void put_cursor_back(Workspace& ws);
+// Line index from column `from` on, where the cursor is; the part of it in
+// the shown block in the block's colour.
+void put_line(Workspace& ws, int16_t index, int16_t from);
 void apply_window_rule(Workspace& ws);
 
 // The editing screen, drawn again whole when the terminal has lost it.
@@ -53,11 +58,26 @@ void top_of_message(Workspace& ws);
 void end_of_message(Workspace& ws);
 
 // Edits.
+// Where a line that has reached the wrap column is cut: at its last blank
+// from column 5 on (the blank is dropped), or, with none, at the cursor's
+// column (at least 5, at most the line's end). Typing and every rewrap use
+// this one rule.
+struct WrapCut {
+    int16_t cut;      // the line keeps columns 0 to cut - 1
+    int16_t dropped;  // 1 when a blank at the cut is dropped
+};
+WrapCut wrap_cut(const char* text, int16_t length, int16_t column);
+// Trailing blanks become the terminator, down to column 1; column 0 stays.
+void trim_line(MessageLine& line);
 void type_char(Workspace& ws, uint8_t c);
 void new_line(Workspace& ws);
 void backspace(Workspace& ws);
 void delete_char(Workspace& ws);
 void delete_line(Workspace& ws);
 void tab_forward(Workspace& ws);
+// Of the extended keys: Ctrl-T, the word right of the cursor and the blanks
+// behind it (only the blanks, on a blank); Ctrl-Q Y, the rest of the line.
+void delete_word(Workspace& ws);
+void delete_line_end(Workspace& ws);
 
 }  // namespace vorlan

@@ -9,13 +9,13 @@
 
 namespace vorlan {
 
-namespace {
-
-std::unique_ptr<MessageLine> allocate_line(LineTable& table) {
+std::unique_ptr<MessageLine> allocate_line_record(LineTable& table) {
     if (table.allocations_left == 0) return nullptr;
     if (table.allocations_left > 0) --table.allocations_left;
     return std::unique_ptr<MessageLine>(new (std::nothrow) MessageLine);
 }
+
+namespace {
 
 void fill(MessageLine& line, const char* text, size_t n) {
     std::memcpy(line.text, text, n);
@@ -37,7 +37,7 @@ int append_line(Workspace& ws, const char* text) {
         show_error(ws, "Message too large you must save or abort");
         return 0;
     }
-    std::unique_ptr<MessageLine> line = allocate_line(table);
+    std::unique_ptr<MessageLine> line = allocate_line_record(table);
     if (!line) {
         show_error(ws, "Out of Memory.  Press any key.");
         ws.term.get_key();
@@ -58,7 +58,7 @@ int insert_line(Workspace& ws, const char* text, int16_t after) {
         show_error(ws, "Message too large.  You must save or abort.");
         return 0;
     }
-    std::unique_ptr<MessageLine> line = allocate_line(table);
+    std::unique_ptr<MessageLine> line = allocate_line_record(table);
     if (!line) {
         show_error(ws, "Out Of File Storage Memory.  Press any key.");
         ws.term.get_key();

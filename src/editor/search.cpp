@@ -54,20 +54,40 @@ int16_t find_in_line(const char* t, const char* s) {
     return NOT_FOUND;
 }
 
+bool find_from(const Workspace& ws, const char* s, TextPlace from, TextPlace& found) {
+    for (int16_t i = from.line; i < ws.line_count(); ++i) {
+        const MessageLine& line = *ws.table.lines[i];
+        const int16_t start = i == from.line ? from.column : int16_t{0};
+        if (start > line.length) continue;
+        const int16_t r = find_in_line(line.text + start, s);
+        if (r >= FOUND_BELOW) continue;
+        found = {i, static_cast<int16_t>(start + r)};
+        return true;
+    }
+    return false;
+}
+
+void go_to_match(Workspace& ws, TextPlace found) {
+    EditorState& e = ws.editor;
+    e.current_column = found.column;
+    if (found.line > e.window_bottom) {
+        center_on_line(ws, found.line);
+    } else {
+        e.current_line = found.line;
+        ws.term.goto_xy(static_cast<int16_t>(found.column + 1),
+                        static_cast<int16_t>(found.line - e.window_top + 2));
+    }
+}
+
 void search_text(Workspace& ws, SearchState& search) {
     prompt_input(ws, search.search_string, SEARCH_LIMIT, Echo::plain, "String to search for : ");
-    EditorState& e = ws.editor;
-    for (int16_t i = e.current_line; i < ws.line_count(); ++i) {
-        const int16_t r = find_in_line(ws.line(i).text, search.search_string);
-        if (r >= FOUND_BELOW) continue;
-        e.current_column = r;
-        if (i > e.window_bottom) {
-            center_on_line(ws, i);
-        } else {
-            e.current_line = i;
-            ws.term.goto_xy(static_cast<int16_t>(r + 1),
-                            static_cast<int16_t>(i - e.window_top + 2));
-        }
+    search.last = SearchState::Last::search;
+    search.left = {};
+    TextPlace found;
+    if (find_from(ws, search.search_string, {ws.editor.current_line, 0}, found)) {
+        go_to_match(ws, found);
+        search.resume = {found.line, static_cast<int16_t>(found.column + 1)};
+        search.left = found;
         return;
     }
     show_notice(ws, "String Not Found, Press a key ...");

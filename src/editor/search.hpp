@@ -10,12 +10,23 @@ namespace vorlan {
 constexpr int16_t NOT_FOUND = 2000;
 
 struct SearchState {
-    char search_string[160] = {};  // the latest search text, at most 80 characters
+    enum class Last { none, search, replace };
+    char search_string[160] = {};   // the latest search text, at most 80 characters
+    char replace_string[160] = {};  // the latest replacement, at most 79 characters
+    Last last = Last::none;         // what Ctrl-L repeats
+    TextPlace resume;               // where Ctrl-L goes on from ...
+    TextPlace left;                 // ... while the cursor is where that command left it
 };
 
 // The column of the first occurrence of s in t, or NOT_FOUND.
 int16_t find_in_line(const char* t, const char* s);
 void search_text(Workspace& ws, SearchState& search);
+// The first occurrence of s at or behind (line, column), to the message's
+// end; false when there is none.
+bool find_from(const Workspace& ws, const char* s, TextPlace from, TextPlace& found);
+// The cursor to a found place: the window centred on it when it lies below
+// the window, else only the cursor moved.
+void go_to_match(Workspace& ws, TextPlace found);
 void goto_line(Workspace& ws);
 
 }  // namespace vorlan

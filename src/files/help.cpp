@@ -34,8 +34,9 @@ int page_help_file(Workspace& ws, const char* name) {
     return 1;
 }
 
-int show_help(Workspace& ws) {
+int show_help(Workspace& ws, bool extended) {
     if (page_help_file(ws, EDITOR_HELP_FILE) == 0) return 0;
+    if (extended) page_help_file(ws, EXTENDED_HELP_FILE);  // none: the sysop took it away
     redraw_window(ws);
     show_status_line(ws);
     return 1;

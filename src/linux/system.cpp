@@ -201,6 +201,13 @@ seam::Settings settings_from_environment(seam::Diagnostics& diagnostics,
     settings.draft_days = number_setting("VORLAN_DRAFT_DAYS", settings.draft_days, diagnostics);
     settings.warn_seconds = number_setting("VORLAN_WARN", 0, diagnostics, 0);  // 0: none
     if (const char* caller = std::getenv("VORLAN_CALLER")) settings.caller = caller;
+    if (const char* author = std::getenv("VORLAN_QUOTE_AUTHOR")) settings.quote_author = author;
+    const char* keys = std::getenv("VORLAN_KEYS");
+    if (keys != nullptr && ::strcasecmp(keys, "extended") == 0) {
+        settings.keys = seam::Settings::Keys::extended;
+    } else if (keys != nullptr && *keys != '\0') {
+        diagnostics.write("vorlan: VORLAN_KEYS is not \"extended\"; it is left out\n");
+    }
     const char* drafts = std::getenv("VORLAN_DRAFTS");
     if (drafts != nullptr && ::strcasecmp(drafts, "msgtmp") == 0) {
         settings.drafts = seam::Settings::Drafts::exchange_file;

@@ -47,6 +47,29 @@ struct EditorState {
     uint16_t insert_mode = 1;    // 1 insert, 0 overwrite
 };
 
+// A place in the text: a line and a column.
+struct TextPlace {
+    int16_t line = -1;  // -1: not set
+    int16_t column = 0;
+    bool operator==(const TextPlace&) const = default;
+    bool operator<(const TextPlace& o) const {
+        return line < o.line || (line == o.line && column < o.column);
+    }
+};
+
+// The block of text between the marks of Ctrl-K B and Ctrl-K K: from begin
+// up to, not including, end. It shows while both marks are set, in order,
+// and it is not hidden. Only the extended keys set marks.
+struct Block {
+    TextPlace begin;
+    TextPlace end;
+    bool hidden = false;
+    uint32_t placed = 0;  // counts the commands that set the marks themselves
+
+    bool marked() const { return begin.line >= 0 && end.line >= 0 && begin < end; }
+    bool shown() const { return !hidden && marked(); }
+};
+
 struct Workspace {
     Workspace(Terminal& terminal, seam::FileSystem& file_system)
         : term(terminal), files(file_system) {}
@@ -57,6 +80,7 @@ struct Workspace {
     seam::FileSystem& files;  // MSGTMP, the help files, import and export
     LineTable table;
     EditorState editor;
+    Block block;
 
     // The window shows window_span() + 1 lines: rows 2 to the screen's last.
     int16_t window_span() const { return static_cast<int16_t>(term.rows() - 2); }

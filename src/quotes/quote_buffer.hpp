@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vorlan {
 
@@ -14,7 +15,10 @@ constexpr uint8_t MARK_CHAR = 0xFB;  // the check mark of code page 437
 struct QuoteBuffer {
     char lines[MAX_QUOTE_LINES][QUOTE_LINE_CAPACITY + 1] = {};  // zero-terminated
     int16_t quote_count = 0;                                    // filled slots, in file order
-    uint16_t not_a_reply = 1;                                   // 0 once MSGTMP opened at start-up
+    // 1: the piece ended without a line end (cut at its size, or at a soft
+    // end 8Dh), so the next one goes on with the same paragraph.
+    uint8_t continues[MAX_QUOTE_LINES] = {};
+    uint16_t not_a_reply = 1;  // 0 once MSGTMP opened at start-up
 };
 
 struct QuoteView {
@@ -32,6 +36,7 @@ struct Quotes {
     QuoteBuffer buffer;
     QuoteView view;
     MarkList marks;
+    std::string prefix;  // " XX> " before each inserted line; empty: lines go in as they are
 };
 
 }  // namespace vorlan

@@ -17,13 +17,15 @@ namespace {
 // LF or 8Dh. Not 0 to go on reading; 0 when the buffer is full (reported).
 int accept_quote_line(Workspace& ws, QuoteBuffer& buffer, char* piece) {
     const size_t n = std::strlen(piece);
-    if (n >= 1 && (piece[n - 1] == '\n' || static_cast<uint8_t>(piece[n - 1]) == 0x8D)) {
+    const bool line_end = n >= 1 && piece[n - 1] == '\n';
+    if (n >= 1 && (line_end || static_cast<uint8_t>(piece[n - 1]) == 0x8D)) {
         piece[n - 1] = '\0';
     }
     if (buffer.quote_count == MAX_QUOTE_LINES) {
         show_error(ws, "Too many lines in Quote file ... Truncating.  Press a key...");
         return 0;
     }
+    buffer.continues[buffer.quote_count] = line_end ? 0 : 1;
     char* slot = buffer.lines[buffer.quote_count];
     std::memcpy(slot, piece, std::strlen(piece) + 1);
     ++buffer.quote_count;

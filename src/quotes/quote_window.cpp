@@ -11,6 +11,7 @@
 #include "editor/editor.hpp"
 #include "editor/keys.hpp"
 #include "files/help.hpp"
+#include "quotes/quote_prefix.hpp"
 #include "ui/status_line.hpp"
 
 namespace vorlan {
@@ -249,9 +250,16 @@ void insert_marked_quotes(Workspace& ws, Quotes& q) {
     // lines that went in keeps the position within the message when one is
     // refused (a full message, no memory), and the rest stay in order.
     int16_t inserted = 0;
-    for (int16_t i = 0; i < marks.marked_count; ++i) {
-        const int16_t after = static_cast<int16_t>(ws.editor.current_line + inserted);
-        if (insert_line(ws, q.buffer.lines[marks.entries[i]], after) != 0) ++inserted;
+    if (q.prefix.empty()) {
+        for (int16_t i = 0; i < marks.marked_count; ++i) {
+            const int16_t after = static_cast<int16_t>(ws.editor.current_line + inserted);
+            if (insert_line(ws, q.buffer.lines[marks.entries[i]], after) != 0) ++inserted;
+        }
+    } else {
+        for (const PlainLine& line : prefixed_quotes(q)) {
+            const int16_t after = static_cast<int16_t>(ws.editor.current_line + inserted);
+            if (insert_line(ws, line.text.c_str(), after) != 0) ++inserted;
+        }
     }
     apply_window_rule(ws);
     marks.marked_count = 0;

@@ -151,12 +151,15 @@ constexpr int MAX_SCREEN_ROWS = 200;
 // start-up.
 struct Settings {
     enum class Drafts { off, exchange_file, store };
+    enum class Keys { standard, extended };
 
     int rows = 0;                 // VORLAN_ROWS: the caller's screen height; 0 not set
     Drafts drafts = Drafts::off;  // VORLAN_DRAFTS: msgtmp, or a directory (the store)
     std::string caller;           // VORLAN_CALLER: whose drafts; "" keeps none in the store
     int draft_days = 7;           // VORLAN_DRAFT_DAYS: older drafts are removed unasked
     int warn_seconds = 0;         // VORLAN_WARN: a warning so long before a limit; 0 none
+    Keys keys = Keys::standard;   // VORLAN_KEYS=extended: undo, reformat, blocks, replace
+    std::string quote_author;     // VORLAN_QUOTE_AUTHOR: quotes go in behind its initials
 
     static const Settings& none() {
         static const Settings nothing_set;

@@ -48,6 +48,13 @@ void Terminal::put_text(const char* s) {
     }
 }
 
+void Terminal::put_text(const char* s, size_t n) {
+    for (size_t i = 0; i < n && s[i] != '\0'; ++i) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        put_char(byte < 0x20 ? CONTROL_STAND_IN : byte);
+    }
+}
+
 // Builds "ESC [ a ; b <final>" (b < 0: "ESC [ a <final>") in ansi_buffer.
 void Terminal::send_sequence(const char* final_byte, int a, int b) {
     char* out = ansi_buffer_;

@@ -5,6 +5,7 @@
 // It knows nothing of the message: callers position the cursor themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "seam/backends.hpp"
@@ -128,6 +129,7 @@ class Terminal {
     // an imported file): each byte below 20h goes out as CONTROL_STAND_IN so
     // that it cannot act on the caller's terminal, and the columns stay right.
     void put_text(const char* s);
+    void put_text(const char* s, size_t n);  // the first n bytes of s, as above
     void goto_xy(int16_t column, int16_t row);
     void cursor_up(int16_t n);
     void cursor_down(int16_t n);

@@ -14,6 +14,7 @@ make -s -C "$src" install BUILD="$build" PREFIX=/opt/vorlan DESTDIR="$work/stage
     { cat "$work/log"; fail "make install with DESTDIR"; }
 root=$work/stage/opt/vorlan
 for f in bin/vorlan share/man/man1/vorlan.1 share/vorlan/VORLHELP.TXT share/vorlan/QVORLHLP.TXT \
+    share/vorlan/XVORLHLP.TXT \
     share/vorlan/hosts/vorlan-door.sh share/vorlan/hosts/README.md \
     share/vorlan/hosts/vorlan-synchronet share/vorlan/hosts/vorlan-wwiv \
     share/vorlan/hosts/vorlan-mystic share/vorlan/hosts/vorlan-magicka; do

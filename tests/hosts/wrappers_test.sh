@@ -25,6 +25,8 @@ cat >"$fake" <<'FAKE'
     echo "drafts: ${VORLAN_DRAFTS-(unset)}"
     echo "caller: ${VORLAN_CALLER-(unset)}"
     echo "warn: ${VORLAN_WARN-(unset)}"
+    echo "keys: ${VORLAN_KEYS-(unset)}"
+    echo "author: ${VORLAN_QUOTE_AUTHOR-(unset)}"
     echo "dir: $(pwd)"
     echo "pid: $$"
 } >"$VORLAN_TEST_RECORD"
@@ -68,7 +70,8 @@ case_() {
         exec "$line_for" $line env -u VORLAN_MSGTMP -u VORLAN_ABORT \
             -u VORLAN_LINE_OPTIONS -u VORLAN_IDLE -u VORLAN_MINUTES -u VORLAN_OPTION_WORD \
             -u VORLAN_DIR -u VORLAN_MAGICKA_PATH -u VORLAN_MAGICKA_MODE -u VORLAN_ROWS \
-            -u VORLAN_DRAFTS -u VORLAN_CALLER -u VORLAN_WARN HOME="$work/home" \
+            -u VORLAN_DRAFTS -u VORLAN_CALLER -u VORLAN_WARN -u VORLAN_KEYS -u VORLAN_QUOTE_AUTHOR \
+            HOME="$work/home" \
             VORLAN_BIN="$fake" VORLAN_TEST_RECORD="$record" "$@"
     ) >/dev/null 2>"$work/stderr"
     status=$?
@@ -86,12 +89,12 @@ case_() {
 }
 
 # expect ARGS LINE MSGTMP [ROWS [ABORT [DIR]]]: the record of a started editor;
-# the drafts, the caller and the warning as DRAFTS, CALLER and WARN say
-# (Synchronet's defaults unless set).
+# the drafts, the caller, the warning, the keys and the quote author as
+# DRAFTS, CALLER, WARN, KEYS and AUTHOR say (Synchronet's defaults unless set).
 expect() {
-    printf 'args: %s\nline: %s\nmsgtmp: %s\nrows: %s\nabort: %s\ndrafts: %s\ncaller: %s\nwarn: %s\ndir: %s' \
+    printf 'args: %s\nline: %s\nmsgtmp: %s\nrows: %s\nabort: %s\ndrafts: %s\ncaller: %s\nwarn: %s\nkeys: %s\nauthor: %s\ndir: %s' \
         "$1" "$2" "$3" "${4-(unset)}" "${5-remove}" "${DRAFTS-msgtmp}" "${CALLER-(unset)}" \
-        "${WARN-60}" "${6-$work/sbbs/node1}"
+        "${WARN-60}" "${KEYS-extended}" "${AUTHOR-(unset)}" "${6-$work/sbbs/node1}"
 }
 
 S=$hosts/vorlan-synchronet
@@ -111,7 +114,7 @@ case_ "synchronet %f %T %R" 0 "$(expect "1 38400 59 300" stdio,vt "$N1/MSGTMP" 2
 case_ "synchronet %f %T (before the rows)" 0 "$(expect "1 38400 59 300" stdio,vt "$N1/MSGTMP")" \
     -- "$S" "$N1/MSGTMP" 3599
 STORE=$work/home/.vorlan-drafts
-DRAFTS=$STORE CALLER="Wanda Caller"
+DRAFTS=$STORE CALLER="Wanda Caller" AUTHOR="Al Writer"
 CASE_DIR=$WT
 case_ "wwiv %1 %T %H %3, Use STDIO: No" 0 \
     "$(expect "1 38400 45 300" fd:7,telnet,vt "$WT/msgtmp" 25 remove "$WT")" --socket=7 \
@@ -125,7 +128,7 @@ case_ "wwiv %1 %T stdio %3, Use STDIO: Yes" 0 \
 case_ "wwiv %1 %T (before the socket and rows)" 0 \
     "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" "(unset)" remove "$WT")" -- \
     "$W" "$WT/msgtmp" 45
-unset CASE_DIR
+unset CASE_DIR AUTHOR
 CALLER=jo
 case_ "mystic %P %T" 0 "$(expect "1 38400 37 300" stdio,vt "$T2/msgtmp")" -- "$M" "$T2" 37
 CASE_DIR=$work/magicka
@@ -193,7 +196,7 @@ case_ "settings: missing directory" 1 - -- VORLAN_DIR="$work/nowhere" "$S" MSGTM
 
 # Drafts and the warning: the host's kind, the sysop's own settings first.
 case_ "drafts: Synchronet's caller from MSGINF" 0 \
-    "$(CALLER="Al Writer" expect "1 38400 10 300" stdio,vt "$work/sbbs/node2/MSGTMP")" -- \
+    "$(CALLER="Al Writer" AUTHOR=Sysop expect "1 38400 10 300" stdio,vt "$work/sbbs/node2/MSGTMP")" -- \
     "$S" "$work/sbbs/node2/MSGTMP" 600
 case_ "drafts: turned off" 0 "$(DRAFTS="(unset)" expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     VORLAN_DRAFTS= "$S" "$N1/MSGTMP" 600
@@ -201,17 +204,25 @@ case_ "drafts: a store of the sysop's, and a caller set" 0 \
     "$(DRAFTS=/var/drafts CALLER=Someone expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     VORLAN_DRAFTS=/var/drafts VORLAN_CALLER=Someone "$S" "$N1/MSGTMP" 600
 case_ "drafts: no home, no store" 0 \
-    "$(DRAFTS="(unset)" expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" 25 remove "$N1")" -- \
+    "$(DRAFTS="(unset)" AUTHOR="Al Writer" expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" 25 remove "$N1")" -- \
     HOME=/nonexistent "$W" "$WT/msgtmp" 45 stdio 25
 case_ "warn: another time" 0 "$(WARN=120 expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     VORLAN_WARN=120 "$S" "$N1/MSGTMP" 600
 case_ "warn: none" 0 "$(WARN="(unset)" expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     VORLAN_WARN= "$S" "$N1/MSGTMP" 600
+case_ "keys: the standard keys alone" 0 "$(KEYS="(unset)" expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
+    VORLAN_KEYS= "$S" "$N1/MSGTMP" 600
+case_ "keys: the sysop's quote author, and none" 0 \
+    "$(CALLER="Al Writer" AUTHOR="Ann Other" expect "1 38400 10 300" stdio,vt "$work/sbbs/node2/MSGTMP")" -- \
+    VORLAN_QUOTE_AUTHOR="Ann Other" "$S" "$work/sbbs/node2/MSGTMP" 600
+case_ "keys: no quote author" 0 \
+    "$(CALLER="Al Writer" expect "1 38400 10 300" stdio,vt "$work/sbbs/node2/MSGTMP")" -- \
+    VORLAN_QUOTE_AUTHOR= "$S" "$work/sbbs/node2/MSGTMP" 600
 case_ "settings: the keys of a BBS terminal" 0 "$(expect "1 38400 10 300" stdio,bbs "$N1/MSGTMP")" -- \
     VORLAN_LINE_OPTIONS=bbs "$S" "$N1/MSGTMP" 600
 
 # WWIV: minutes as they are; msgtmp in lower case.
-DRAFTS=$STORE CALLER="Wanda Caller"
+DRAFTS=$STORE CALLER="Wanda Caller" AUTHOR="Al Writer"
 case_ "wwiv: leading zeros are not octal" 0 \
     "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" 25)" -- "$W" "$WT/msgtmp" 045 stdio 25
 case_ "wwiv: negative minutes" 0 "$(expect "1 38400 1 300" stdio,crlf,vt "$WT/msgtmp")" -- \
@@ -219,14 +230,14 @@ case_ "wwiv: negative minutes" 0 "$(expect "1 38400 1 300" stdio,crlf,vt "$WT/ms
 case_ "wwiv: 40000 minutes would turn negative" 0 \
     "$(expect "1 38400 32767 300" stdio,crlf,vt "$WT/msgtmp")" -- "$W" "$WT/msgtmp" 40000
 case_ "wwiv: the directory holds lower-case msgtmp" 0 \
-    "$(CALLER="(unset)" expect "1 38400 45 300" stdio,crlf,vt "$N1/msgtmp")" -- "$W" "$N1" 45
+    "$(CALLER="(unset)" AUTHOR="(unset)" expect "1 38400 45 300" stdio,crlf,vt "$N1/msgtmp")" -- "$W" "$N1" 45
 case_ "wwiv: the directory's msgtmp as WWIV wrote it" 0 \
     "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp")" -- "$W" "$WT" 45
 case_ "wwiv: stdio form, but Use STDIO: No" 1 - --none "$W" "$WT/msgtmp" 45 stdio 25
 case_ "wwiv: a socket that is not open" 1 - -- "$W" "$WT/msgtmp" 45 9 25
 case_ "wwiv: a rate where the socket goes" 1 - -- "$W" "$WT/msgtmp" 45 38400
 case_ "wwiv: a word that is no line" 1 - -- "$W" "$WT/msgtmp" 45 socket 25
-unset CALLER
+unset CALLER AUTHOR
 
 # Mystic: time left from %T, else DOOR32.SYS line 9; the rate from line 3.
 CALLER=jo

@@ -77,7 +77,7 @@ reader=$!
     <"$work/keys" >"$work/screen" 2>"$work/err") &
 wrapper=$!
 exec 3>"$work/keys"
-printf 'x\013? \013ay' >&3
+printf 'x\013?  \013ay' >&3  # two help pages: the extended keys' follows
 wait "$wrapper"
 status=$?
 exec 3>&-

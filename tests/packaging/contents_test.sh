@@ -40,7 +40,7 @@ dpkg-deb -f "$deb" Depends Pre-Depends Recommends | grep -q . &&
     echo "-rwxr-xr-x ./usr/bin/vorlan"
     for f in usr/share/doc/vorlan/changelog.gz usr/share/doc/vorlan/copyright \
         usr/share/lintian/overrides/vorlan usr/share/man/man1/vorlan.1.gz \
-        usr/share/vorlan/VORLHELP.TXT usr/share/vorlan/QVORLHLP.TXT; do
+        usr/share/vorlan/VORLHELP.TXT usr/share/vorlan/QVORLHLP.TXT usr/share/vorlan/XVORLHLP.TXT; do
         echo "-rw-r--r-- ./$f"
     done
     for f in "$src"/contrib/hosts/*; do
@@ -76,7 +76,7 @@ for f in "$src"/contrib/hosts/*; do
         -e 's|^VORLAN_DIR_DEFAULT=.*|VORLAN_DIR_DEFAULT=|' "$f" | cmp -s - "$work/back" ||
         fail "$name differs from its source beyond the paths"
 done
-for f in VORLHELP.TXT QVORLHLP.TXT; do
+for f in VORLHELP.TXT QVORLHLP.TXT XVORLHLP.TXT; do
     cmp -s "$src/help/$f" "$root/usr/share/vorlan/$f" || fail "$f differs from its source"
 done
 gzip -dc "$root/usr/share/man/man1/vorlan.1.gz" >"$work/vorlan.1" || fail "manual page not gzip"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "screen.hpp"
 #include "streams.hpp"
 
 namespace vorlan::test {
@@ -26,6 +27,40 @@ struct EditCase {
     std::optional<std::string> stream = std::nullopt;  // the exact output, when given
     std::vector<uint16_t> soft_breaks = {};            // per line, when given
 };
+
+inline std::string shown_text(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The rendered screen shows what the records say: the indicator on row 1,
+// the window's lines, the cursor at the editing position, colour 36.
+inline ::testing::AssertionResult screen_matches(const Screen& screen, const Harness& f) {
+    const EditorState& e = f.ws.editor;
+    const std::string indicator = e.insert_mode ? "Insert : On" : "Insert : Off";
+    if (screen.row(1) != indicator)
+        return ::testing::AssertionFailure() << "row 1: " << screen.row(1);
+    for (int r = 0; r <= f.ws.window_span(); ++r) {
+        const int index = e.window_top + r;
+        const std::string expected =
+            index < f.ws.line_count() ? shown_text(f.text(static_cast<int16_t>(index))) : "";
+        if (screen.row(r + 2) != expected) {
+            return ::testing::AssertionFailure()
+                   << "row " << r + 2 << " shows \"" << screen.row(r + 2) << "\", line " << index
+                   << " is \"" << expected << "\"\n"
+                   << screen.dump();
+        }
+    }
+    if (screen.cursor_row() != e.current_line - e.window_top + 2 ||
+        screen.cursor_column() != e.current_column + 1) {
+        return ::testing::AssertionFailure()
+               << "cursor at column " << screen.cursor_column() << ", row " << screen.cursor_row()
+               << "; editing position column " << e.current_column + 1 << ", row "
+               << e.current_line - e.window_top + 2;
+    }
+    if (f.term.state.foreground != 6) return ::testing::AssertionFailure() << "colour is not 36";
+    return ::testing::AssertionSuccess();
+}
 
 inline void run_case(const EditCase& c) {
     SCOPED_TRACE(c.name);

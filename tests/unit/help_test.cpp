@@ -85,6 +85,30 @@ TEST(HelpScreen, KeyGivesTheWindowAndRowOneBack) {
     EXPECT_EQ(screen.cursor_column(), 7);
 }
 
+// With the extended keys their page follows the editor's, one key each;
+// a sysop who removed it gets the editor's page alone.
+TEST(HelpScreen, ExtendedKeysPageFollows) {
+    seam::Settings extended;
+    extended.keys = seam::Settings::Keys::extended;
+    for (const std::string keys : {"a", "ab"}) {
+        for (const bool present : {true, false}) {
+            SCOPED_TRACE(keys + (present ? ", the page there" : ", no page"));
+            Harness ed(Start::call().with(extended).message({"kept"}));
+            ed.files.files[EDITOR_HELP_FILE] = "Editor keys\r\n";
+            if (present) ed.files.files[EXTENDED_HELP_FILE] = "Extended keys\r\n";
+            const bool waits = present && keys == "a";  // at the second page's key
+            EXPECT_EQ(ed.press(CTRL_K_HELP + keys), waits ? -1 : KEEP_EDITING);
+            Screen screen;
+            screen.feed(ed.line.output);
+            EXPECT_EQ(screen.row(1), waits ? "Extended keys" : "Insert : On") << screen.dump();
+            // The second key is the page's, or typed when there is none.
+            if (!waits) {
+                EXPECT_EQ(screen.row(2), (present ? "" : keys.substr(1)) + "kept");
+            }
+        }
+    }
+}
+
 TEST(HelpScreen, MissingFileShowsErrorThenNotice) {
     Harness ed(Start::call().message({"kept"}).at({.line = 0, .column = 2}));
     EXPECT_EQ(ed.press(CTRL_K_HELP), -1);  // at the error's key wait
@@ -139,7 +163,7 @@ std::string shipped_help(const char* name) {
 }
 
 TEST(HelpScreen, ShippedFilesFitTheScreenAndEndInCyan) {
-    for (const char* name : {EDITOR_HELP_FILE, QUOTE_HELP_FILE}) {
+    for (const char* name : {EDITOR_HELP_FILE, QUOTE_HELP_FILE, EXTENDED_HELP_FILE}) {
         const std::string file = shipped_help(name);
         ASSERT_FALSE(file.empty()) << name;
         ASSERT_EQ(file.substr(file.size() - 7), "\x1b[36m\r\n") << name;

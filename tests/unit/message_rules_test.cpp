@@ -46,6 +46,26 @@ class RandomKeys {
         return std::string(1, "\x14\x02\x07\x0f"[next(4)]);  // nothing, or a bell
     }
 
+    // One key of VORLAN_KEYS=extended, a command with what it asks for.
+    std::string extended_key() {
+        const uint32_t r = next(100);
+        if (r < 25) return "\x15";   // Ctrl-U, undo
+        if (r < 35) return "\x11u";  // Ctrl-Q U, redo
+        if (r < 45) return "\x02";   // Ctrl-B, reformat
+        if (r < 52) return "\x14";   // Ctrl-T
+        if (r < 58) return "\x11y";  // Ctrl-Q Y
+        if (r < 85) return std::string("\x0b") + "BKCVYHBKKC"[next(10)] + (next(3) == 0 ? " " : "");
+        if (r < 95) {
+            static const char* const TEXTS[] = {"a", "e ", "the", "q", "xx"};
+            static const char* const WITH[] = {"", "A", "a longer text to wrap with", "e"};
+            return std::string(
+                       "\x11"
+                       "a") +
+                   TEXTS[next(5)] + "\r" + WITH[next(4)] + "\r" + "yna\x1b"[next(4)];
+        }
+        return "\x0c";  // Ctrl-L
+    }
+
     // A local key word: mostly the same keys, and a tenth extended keys.
     std::vector<int> local_key() {
         static constexpr uint8_t EXTENDED[] = {0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F,
@@ -100,39 +120,6 @@ std::vector<std::string> starting_message() {
     return lines;
 }
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-// The screen must show what the records say.
-::testing::AssertionResult screen_matches(const Screen& screen, const Harness& f) {
-    const EditorState& e = f.ws.editor;
-    const std::string indicator = e.insert_mode ? "Insert : On" : "Insert : Off";
-    if (screen.row(1) != indicator)
-        return ::testing::AssertionFailure() << "row 1: " << screen.row(1);
-    for (int r = 0; r <= f.ws.window_span(); ++r) {
-        const int index = e.window_top + r;
-        const std::string expected =
-            index < f.ws.line_count() ? trimmed(f.text(static_cast<int16_t>(index))) : "";
-        if (screen.row(r + 2) != expected) {
-            return ::testing::AssertionFailure()
-                   << "row " << r + 2 << " shows \"" << screen.row(r + 2) << "\", line " << index
-                   << " is \"" << expected << "\"\n"
-                   << screen.dump();
-        }
-    }
-    if (screen.cursor_row() != e.current_line - e.window_top + 2 ||
-        screen.cursor_column() != e.current_column + 1) {
-        return ::testing::AssertionFailure()
-               << "cursor at column " << screen.cursor_column() << ", row " << screen.cursor_row()
-               << "; editing position column " << e.current_column + 1 << ", row "
-               << e.current_line - e.window_top + 2;
-    }
-    if (f.term.state.foreground != 6) return ::testing::AssertionFailure() << "colour is not 36";
-    return ::testing::AssertionSuccess();
-}
-
 struct KeyRun {
     const char* name;
     uint32_t seed;
@@ -140,7 +127,8 @@ struct KeyRun {
     std::vector<std::string> message;
     int32_t allocations = -1;  // line records that may still be allocated
     Mode mode = Mode::remote;
-    int rows = 0;  // the caller's screen height the line tells; 0 none (25)
+    int rows = 0;           // the caller's screen height the line tells; 0 none (25)
+    bool extended = false;  // VORLAN_KEYS=extended, and a sixth of the keys its own
 };
 
 void PrintTo(const KeyRun& run, std::ostream* os) {
@@ -149,7 +137,10 @@ void PrintTo(const KeyRun& run, std::ostream* os) {
 
 void run_sequence(const KeyRun& run) {
     SCOPED_TRACE(run.name);
+    seam::Settings settings;
+    if (run.extended) settings.keys = seam::Settings::Keys::extended;
     Harness f(Start::prepared()
+                  .with(settings)
                   .mode(run.mode)
                   .rows(run.rows)
                   .message(run.message)
@@ -157,7 +148,9 @@ void run_sequence(const KeyRun& run) {
     f.ws.table.allocations_left = run.allocations;
     RandomKeys keys(run.seed);
     for (int i = 0; i < run.keys; ++i) {
-        if (run.mode == Mode::remote) {
+        if (run.extended && keys.next(6) == 0) {
+            f.line.type(keys.extended_key());
+        } else if (run.mode == Mode::remote) {
             f.line.type(keys.caller_key());
         } else {
             for (int word : keys.local_key()) f.console.keys.push_back(word);
@@ -178,8 +171,27 @@ void run_sequence(const KeyRun& run) {
         EXPECT_TRUE(shown) << "after key " << handled;
     };
     // -1: an error's key wait found the script at its end.
-    EXPECT_THAT(f.press(""), ::testing::AnyOf(KEEP_EDITING, -1));
+    const int ended = f.press("");
+    EXPECT_THAT(ended, ::testing::AnyOf(KEEP_EDITING, -1));
     EXPECT_GT(handled, run.keys / 2);
+    if (!run.extended) return;
+    // Undoing everything brings back the message the run began with, when
+    // the history kept every step. (A command the script's end cut short
+    // is taken in first, and memory is there again.)
+    History& history = f.session.history;
+    history.after_command(f.ws, false);
+    f.ws.table.allocations_left = -1;
+    while (history.undo(f.ws)) {
+    }
+    screen.feed(f.take());
+    // (A script that ended in a notice's key wait leaves the notice on row 1.)
+    if (ended == KEEP_EDITING) {
+        EXPECT_TRUE(screen_matches(screen, f)) << "after undoing everything";
+    }
+    if (history.dropped() == 0) {
+        EXPECT_EQ(f.texts(), run.message);
+    }
+    EXPECT_EQ(check_message_rules(f.ws), nullptr);
 }
 
 class MessageRules : public ::testing::TestWithParam<KeyRun> {};
@@ -190,14 +202,20 @@ TEST_P(MessageRules, HoldAfterEveryKeyAndTheScreenShowsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, MessageRules,
-    ::testing::Values(KeyRun{"varied", 1, 2500, starting_message()}, KeyRun{"empty", 2, 2500, {""}},
-                      KeyRun{"another_seed", 3, 2000, starting_message()},
-                      KeyRun{"near_the_line_limit", 4, 1500, numbered_lines(MAX_LINES - 3)},
-                      KeyRun{"memory_running_out", 5, 1500, starting_message(), 40},
-                      KeyRun{"local_keyboard", 6, 2500, starting_message(), -1, Mode::local},
-                      KeyRun{"at_24_rows", 7, 2500, starting_message(), -1, Mode::remote, 24},
-                      KeyRun{"at_50_rows", 8, 2000, starting_message(), -1, Mode::remote, 50},
-                      KeyRun{"local_at_30_rows", 9, 1500, starting_message(), -1, Mode::local, 30}),
+    ::testing::Values(
+        KeyRun{"varied", 1, 2500, starting_message()}, KeyRun{"empty", 2, 2500, {""}},
+        KeyRun{"another_seed", 3, 2000, starting_message()},
+        KeyRun{"near_the_line_limit", 4, 1500, numbered_lines(MAX_LINES - 3)},
+        KeyRun{"memory_running_out", 5, 1500, starting_message(), 40},
+        KeyRun{"local_keyboard", 6, 2500, starting_message(), -1, Mode::local},
+        KeyRun{"at_24_rows", 7, 2500, starting_message(), -1, Mode::remote, 24},
+        KeyRun{"at_50_rows", 8, 2000, starting_message(), -1, Mode::remote, 50},
+        KeyRun{"local_at_30_rows", 9, 1500, starting_message(), -1, Mode::local, 30},
+        KeyRun{"extended_keys", 10, 3000, starting_message(), -1, Mode::remote, 0, true},
+        KeyRun{"extended_keys_empty", 11, 2500, {""}, -1, Mode::remote, 0, true},
+        KeyRun{"extended_near_the_line_limit", 12, 1500, numbered_lines(MAX_LINES - 3), -1,
+               Mode::remote, 0, true},
+        KeyRun{"extended_at_50_rows", 13, 2000, starting_message(), 60, Mode::remote, 50, true}),
     [](const ::testing::TestParamInfo<KeyRun>& run) { return std::string(run.param.name); });
 
 }  // namespace

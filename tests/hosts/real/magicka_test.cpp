@@ -279,12 +279,13 @@ Upload Path = @BBS@/files/misc
         // second paragraph and inserts it under a line of the reply.
         start_reply(caller);
         if (HasFatalFailure()) return;
-        insert_second_as_quote(caller, dir / "node1/MSGTMP");
+        std::string quoted;
+        insert_second_as_quote(caller, dir / "node1/MSGTMP", quoted);
         if (HasFatalFailure()) return;
         caller.keys({"C-k", "d"});
         ASSERT_TRUE(peers::eventually([&] { return posts().size() == 2; }, WAIT_MS))
             << caller.dump();
-        const std::string reply = "Quoting you:\r\n" + SECOND + "\r\n";
+        const std::string reply = "Quoting you:\r\n" + quoted + "\r\n";
         EXPECT_EQ(read_file(dir / "node1/MSGTMP"), reply);
         messages = posts();
         EXPECT_EQ(messages[1].subject, "RE: Wrapped");

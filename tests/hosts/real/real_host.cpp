@@ -336,7 +336,21 @@ void expect_editor_line(const HostServer& server, const std::string& line, bool 
     EXPECT_EQ(environment_of(editors[0], "VORLAN_ROWS"), rows);
 }
 
-void insert_second_as_quote(Caller& caller, const std::string& exchange) {
+// SECOND, alone or behind a prefix of initials.
+bool is_second(const std::string& row) {
+    if (row == SECOND) return true;
+    if (row.size() < SECOND.size() + 4 ||
+        row.compare(row.size() - SECOND.size(), SECOND.size(), SECOND) != 0)
+        return false;
+    const std::string prefix = row.substr(0, row.size() - SECOND.size());
+    const size_t letters = prefix.size() - 3;  // " ", the initials, "> "
+    return (letters == 1 || letters == 2) && prefix[0] == ' ' &&
+           prefix.compare(prefix.size() - 2, 2, "> ") == 0 &&
+           std::all_of(prefix.begin() + 1, prefix.end() - 2,
+                       [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+void insert_second_as_quote(Caller& caller, const std::string& exchange, std::string& quoted) {
     const std::vector<std::string> quote = quote_lines(read_file(exchange));
     const auto second = std::find(quote.begin(), quote.end(), SECOND);
     ASSERT_NE(second, quote.end()) << exchange << ":\n" << rows_text(quote);
@@ -351,7 +365,8 @@ void insert_second_as_quote(Caller& caller, const std::string& exchange) {
     ASSERT_TRUE(peers::eventually(
         [&] {
             const auto rows = caller.screen();
-            return rows[1] == "Quoting you:" && rows[2] == SECOND;
+            quoted = rows[2];
+            return rows[1] == "Quoting you:" && is_second(rows[2]);
         },
         WAIT_MS))
         << caller.dump();

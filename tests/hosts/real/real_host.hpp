@@ -156,8 +156,10 @@ void enter_editor(Caller& caller, bool reply);
 void expect_editor_line(const HostServer& server, const std::string& line, bool descriptor,
                         const std::string& rows);
 // "Quoting you:", then the quote window: SECOND marked (its place in the
-// exchange file's quote lines) and inserted below.
-void insert_second_as_quote(Caller& caller, const std::string& exchange);
+// exchange file's quote lines) and inserted below; `quoted` is the line as
+// it went in: SECOND, behind the initials of the author answered (" XX> ")
+// as the wrappers have it from the host's MSGINF.
+void insert_second_as_quote(Caller& caller, const std::string& exchange, std::string& quoted);
 // Ctrl-K A, and yes to the question.
 void abandon(Caller& caller);
 // Some text, then the caller hangs up: the editor and everything the host

@@ -268,7 +268,8 @@ class RealWwiv : public RealHostTest {
         // second paragraph and inserts it under a line of the reply.
         start_reply(caller);
         if (HasFatalFailure()) return;
-        insert_second_as_quote(caller, msgtmp_);
+        std::string quoted;
+        insert_second_as_quote(caller, msgtmp_, quoted);
         if (HasFatalFailure()) return;
         after_the_second_written(msgtmp_);
         if (HasFatalFailure()) return;
@@ -277,7 +278,7 @@ class RealWwiv : public RealHostTest {
             << caller.dump();
         messages = posts();
         EXPECT_EQ(messages[1].title, "Re: Wrapped");
-        EXPECT_EQ(messages[1].text, posted("Quoting you:\r\n" + SECOND + "\r\n"))
+        EXPECT_EQ(messages[1].text, posted("Quoting you:\r\n" + quoted + "\r\n"))
             << messages[1].stored;
 
         // An abandoned reply: nothing is posted, msgtmp is gone.

@@ -1,0 +1,199 @@
+// The block commands work on a copy of the message as plain lines, check
+// the message's limits on the result, and only then put it in, so that a
+// refusal leaves everything as it was. The repaint sends the rows whose text
+// or colour changed.
+#include "editor/blocks.hpp"
+
+#include "editor/editor.hpp"
+#include "editor/lines.hpp"
+#include "ui/status_line.hpp"
+
+namespace vorlan {
+
+namespace {
+
+constexpr const char* NO_BLOCK = "No block is marked (Ctrl-K B, Ctrl-K K).  Press a key ...";
+constexpr const char* TOO_MANY_LINES =
+    "Block too large : the message would pass 374 lines.  Press a key ...";
+constexpr const char* TOO_LONG =
+    "Block too large : a line would pass 79 characters.  Press a key ...";
+constexpr const char* INTO_ITSELF = "The cursor is inside the block.  Press a key ...";
+
+// A mark as it applies to the text now: on a line of the message, at most
+// at the line's end.
+TextPlace clamped(const PlainLines& lines, TextPlace place) {
+    const auto last = static_cast<int16_t>(lines.size() - 1);
+    if (place.line > last) place = {last, static_cast<int16_t>(lines.back().text.size())};
+    const auto length = static_cast<int16_t>(lines[static_cast<size_t>(place.line)].text.size());
+    if (place.column > length) place.column = length;
+    return place;
+}
+
+// The characters from `from` up to `to`; each line end between them keeps
+// its kind. The last piece's end means nothing.
+PlainLines cut_out(const PlainLines& lines, TextPlace from, TextPlace to) {
+    const PlainLine& first = lines[static_cast<size_t>(from.line)];
+    if (from.line == to.line) {
+        return {{first.text.substr(static_cast<size_t>(from.column),
+                                   static_cast<size_t>(to.column - from.column)),
+                 0}};
+    }
+    PlainLines out{{first.text.substr(static_cast<size_t>(from.column)), first.soft_break}};
+    for (int16_t i = static_cast<int16_t>(from.line + 1); i < to.line; ++i)
+        out.push_back(lines[static_cast<size_t>(i)]);
+    out.push_back(
+        {lines[static_cast<size_t>(to.line)].text.substr(0, static_cast<size_t>(to.column)), 0});
+    return out;
+}
+
+void erase(PlainLines& lines, TextPlace from, TextPlace to) {
+    PlainLine& first = lines[static_cast<size_t>(from.line)];
+    const PlainLine& last = lines[static_cast<size_t>(to.line)];
+    first = {trimmed(first.text.substr(0, static_cast<size_t>(from.column)) +
+                     last.text.substr(static_cast<size_t>(to.column))),
+             last.soft_break};
+    lines.erase(lines.begin() + from.line + 1, lines.begin() + to.line + 1);
+}
+
+// Puts the pieces in at `at` (a column past the line's end pads with
+// blanks); returns where they end.
+TextPlace insert(PlainLines& lines, TextPlace at, const PlainLines& pieces) {
+    PlainLine& target = lines[static_cast<size_t>(at.line)];
+    std::string left =
+        target.text.substr(0, std::min(target.text.size(), static_cast<size_t>(at.column)));
+    left.resize(static_cast<size_t>(at.column), ' ');
+    const std::string right = static_cast<size_t>(at.column) < target.text.size()
+                                  ? target.text.substr(static_cast<size_t>(at.column))
+                                  : "";
+    const uint16_t end = target.soft_break;
+    if (pieces.size() == 1) {
+        target.text = trimmed(left + pieces[0].text + right);
+        return {at.line,
+                static_cast<int16_t>(at.column + static_cast<int16_t>(pieces[0].text.size()))};
+    }
+    PlainLines made{{trimmed(left + pieces[0].text), pieces[0].soft_break}};
+    made.insert(made.end(), pieces.begin() + 1, pieces.end() - 1);
+    made.push_back({trimmed(pieces.back().text + right), end});
+    lines.erase(lines.begin() + at.line);
+    lines.insert(lines.begin() + at.line, made.begin(), made.end());
+    return {static_cast<int16_t>(at.line + static_cast<int16_t>(pieces.size()) - 1),
+            static_cast<int16_t>(pieces.back().text.size())};
+}
+
+// The lines in, when they keep the message's limits (else the refusal is
+// reported and nothing changes); then the block's marks and the cursor set
+// and the rows that changed repainted.
+void put_in(Workspace& ws, const PlainLines& lines, TextPlace begin, TextPlace end,
+            TextPlace cursor) {
+    if (lines.size() > static_cast<size_t>(MAX_LINES)) {
+        show_error(ws, "%s", TOO_MANY_LINES);
+        return;
+    }
+    for (const PlainLine& line : lines) {
+        if (line.text.size() > static_cast<size_t>(LINE_CAPACITY)) {
+            show_error(ws, "%s", TOO_LONG);
+            return;
+        }
+    }
+    const WindowPicture before(ws);
+    if (replace_message(ws, lines) != Refusal::none) return;
+    ws.block.begin = begin;
+    ws.block.end = end;
+    ++ws.block.placed;
+    ws.editor.current_line = cursor.line;
+    ws.editor.current_column = cursor.column > 79 ? int16_t{79} : cursor.column;
+    settle_window(ws);
+    before.repaint_changes(ws);
+}
+
+// A place as it stands once the text from `from` up to `to` is taken out:
+// one inside goes to `from`, one behind moves up with the text.
+TextPlace after_erase(TextPlace place, TextPlace from, TextPlace to) {
+    if (!(from < place)) return place;
+    if (!(to < place)) return from;
+    if (place.line == to.line)
+        return {from.line, static_cast<int16_t>(from.column + place.column - to.column)};
+    return {static_cast<int16_t>(place.line - (to.line - from.line)), place.column};
+}
+
+// The block's marks on the text of now, or false (reported) when no block
+// shows.
+bool block_of(Workspace& ws, const PlainLines& lines, TextPlace& from, TextPlace& to) {
+    if (!ws.block.shown()) {
+        show_notice(ws, "%s", NO_BLOCK);
+        return false;
+    }
+    from = clamped(lines, ws.block.begin);
+    to = clamped(lines, ws.block.end);
+    if (!(from < to)) {
+        show_notice(ws, "%s", NO_BLOCK);
+        return false;
+    }
+    return true;
+}
+
+TextPlace cursor_place(const Workspace& ws) {
+    return {ws.editor.current_line, ws.editor.current_column};
+}
+
+void mark(Workspace& ws, TextPlace& which) {
+    const WindowPicture before(ws);
+    const int16_t length = ws.current().length;
+    which = cursor_place(ws);
+    if (which.column > length) which.column = length;
+    ws.block.hidden = false;
+    ++ws.block.placed;
+    before.repaint_changes(ws);
+}
+
+}  // namespace
+
+void mark_block_begin(Workspace& ws) {
+    mark(ws, ws.block.begin);
+}
+
+void mark_block_end(Workspace& ws) {
+    mark(ws, ws.block.end);
+}
+
+void hide_block(Workspace& ws) {
+    const WindowPicture before(ws);
+    ws.block.hidden = !ws.block.hidden;
+    before.repaint_changes(ws);
+}
+
+void copy_block(Workspace& ws) {
+    PlainLines lines = copy_lines(ws, 0, ws.line_count());
+    TextPlace from, to;
+    if (!block_of(ws, lines, from, to)) return;
+    const TextPlace at = cursor_place(ws);
+    const TextPlace end = insert(lines, at, cut_out(lines, from, to));
+    put_in(ws, lines, at, end, at);  // the copy is the block now
+}
+
+void move_block(Workspace& ws) {
+    PlainLines lines = copy_lines(ws, 0, ws.line_count());
+    TextPlace from, to;
+    if (!block_of(ws, lines, from, to)) return;
+    const TextPlace cursor = cursor_place(ws);
+    if (from < cursor && cursor < to) {
+        show_notice(ws, "%s", INTO_ITSELF);
+        return;
+    }
+    const PlainLines pieces = cut_out(lines, from, to);
+    erase(lines, from, to);
+    const TextPlace at = after_erase(cursor, from, to);
+    const TextPlace end = insert(lines, at, pieces);
+    put_in(ws, lines, at, end, at);
+}
+
+void delete_block(Workspace& ws) {
+    PlainLines lines = copy_lines(ws, 0, ws.line_count());
+    TextPlace from, to;
+    if (!block_of(ws, lines, from, to)) return;
+    erase(lines, from, to);
+    // The cursor keeps its place in the text that stays.
+    put_in(ws, lines, {}, {}, after_erase(cursor_place(ws), from, to));
+}
+
+}  // namespace vorlan
