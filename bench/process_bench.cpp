@@ -408,8 +408,7 @@ void peak_memory(const Bench& b, const Files& reply, const std::string& big, boo
     const int small = 1;
     ::setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     EditorProcess p;
-    Launch launch{
-        b.program(args, guest_placement(b.vorlan)), {{"VORLAN_PORT1", "fd:3"}}, dir.path};
+    Launch launch{b.program(args, guest_placement(b.vorlan)), {{"VORLAN_PORT1", "fd:3"}}, dir.path};
     if (extended) launch.env.push_back({"VORLAN_KEYS", "extended"});
     launch.line_fd = pair[1];
     const bool started = p.start(launch);
