@@ -170,6 +170,20 @@ TEST(DraftOffer, TakenBackTheWindowShowsItsEnd) {
     EXPECT_EQ(next.h.ws.line_count(), 31);
 }
 
+TEST(DraftOffer, UndoGoesBackToTheDraftNotPastIt) {
+    // With the extended keys, undo stops at the message taken back: the
+    // draft is where the caller's editing of this call begins.
+    seam::Settings s = store_for("Ann");
+    s.keys = seam::Settings::Keys::extended;
+    Harness h(Start()
+                  .keys("xy!\x15\x15\x0b"
+                        "D")
+                  .with(s));
+    h.drafts.drafts["Ann"] = draft_of(TYPED, "Ann");
+    EXPECT_EQ(h.run(CALL), 0);
+    EXPECT_EQ(h.files.files["MSGTMP"], saved_form(TYPED));
+}
+
 TEST(DraftOffer, AnswersAndDraftsNotOffered) {
     const std::string stored = draft_of(TYPED, "Ann");
     struct Case {
