@@ -14,14 +14,24 @@
 
 namespace vorlan::test {
 
+// How the lean stage is set up: the caller's height as the program tells
+// it at its first key wait, and whether a line option (vt, bbs) named the
+// caller's terminal.
+struct LeanLine {
+    int rows = 25;
+    bool terminal_named = false;
+};
+
 // The bytes the lean stage sends for each chunk, flushed after each, as the
 // Linux line flushes it before every sleep.
-inline std::vector<std::string> through_lean(const std::vector<std::string>& chunks) {
-    lean::LeanStage lean;
+inline std::vector<std::string> through_lean(const std::vector<std::string>& chunks,
+                                             LeanLine line = {}) {
+    lean::LeanStage lean(line.terminal_named);
     std::vector<std::string> out;
-    for (const std::string& chunk : chunks) {
+    for (size_t i = 0; i < chunks.size(); ++i) {
         std::string sent;
-        lean.send(chunk, sent);
+        lean.send(chunks[i], sent);
+        if (i == 0 && line.rows != 25) lean.screen_rows(line.rows);
         lean.flush(sent);
         out.push_back(std::move(sent));
     }
@@ -62,7 +72,7 @@ inline std::string describe(const Cell& c) {
 // Empty when both look the same; else the first difference and both screens.
 inline std::string difference(const Screen& expected, const Screen& actual) {
     std::string why;
-    for (int r = 1; r <= 25 && why.empty(); ++r) {
+    for (int r = 1; r <= expected.rows() && why.empty(); ++r) {
         for (int c = 1; c <= 80; ++c) {
             const Cell e = expected.cell(c, r);
             const Cell a = actual.cell(c, r);

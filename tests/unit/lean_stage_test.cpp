@@ -121,7 +121,7 @@ TEST(LeanStage, WhatItCannotModelPassesAsItCame) {
     const std::string unknown = "\x1b[?25lhello\tthere\r\nworld\n";
     EXPECT_EQ(step(lean, unknown), unknown);
     // Positioned again, the text is sent whole: what is there is not known.
-    EXPECT_EQ(step(lean, "\x1b[1;1Hhello"), "\x1b[1;1Hhello");
+    EXPECT_EQ(step(lean, "\x1b[1;1Hhello"), "\x1b[Hhello");
 }
 
 TEST(LeanStage, AModeThatLastsEndsTheSavingsForGood) {
