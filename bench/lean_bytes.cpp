@@ -8,9 +8,10 @@
 //
 //   lean_bytes                          the byte figures
 //   lean_bytes --dump [vt]              every key of the workload: its plain and lean bytes
-//   lean_bytes --instructions PROGRAM   the workload typed into the built program under
+//   lean_bytes --instructions PROGRAM [OUT]
+//                                       the workload typed into the built program under
 //                                       callgrind, plain and lean: instructions of the
-//                                       whole process
+//                                       whole process (callgrind's files kept as OUT.*)
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -321,35 +322,39 @@ void dump(bool named) {
 // bytes of the one before have come: the instructions of the whole
 // process, or -1 when it did not run as in process.
 long long instructions(const std::string& program, const std::string& port,
-                       const std::vector<std::string>& expected) {
+                       const std::vector<std::string>& expected, const std::string& keep) {
     vorlan::bench::ScratchDir dir;
     std::vector<std::string> argv = {"/usr/bin/valgrind", "--tool=callgrind",
-                                     "--callgrind-out-file=/dev/null",
+                                     "--callgrind-out-file=" + (keep.empty() ? "/dev/null" : keep),
                                      "--log-file=" + dir.path() + "/callgrind.log", program};
     argv.insert(argv.end(), CALL.begin(), CALL.end());
     vorlan::bench::EditorProcess p;
     if (!p.start(vorlan::bench::Launch{argv, {{"VORLAN_PORT1", port}}, dir.path()})) return -1;
     const Workload w = shared_keys();
     size_t sent = expected[0].size();
-    if (!p.wait_for_size(sent, 60000)) return -1;
+    if (!p.wait_for_size(sent, 60000)) { std::fprintf(stderr, "first %zu got %zu\n", sent, p.output().size()); return -1; }
     for (size_t i = 0; i < w.keys.size(); ++i) {
         p.type(w.keys[i]);
         sent += i + 1 < expected.size() ? expected[i + 1].size() : 0;
-        if (!p.wait_for_size(sent, 20000)) return -1;
+        if (!p.wait_for_size(sent, 20000)) { std::fprintf(stderr, "key %zu want %zu got %zu\n", i, sent, p.output().size()); return -1; }
     }
-    if (p.wait_exit(120000) != 0 || p.output().size() != sent) return -1;
+    const int code = p.wait_exit(120000);
+    if (code != 0 || p.output().size() != sent) { std::fprintf(stderr, "exit %d size %zu want %zu\n", code, p.output().size(), sent); return -1; }
     const std::string log = dir.read("callgrind.log");
     const size_t at = log.find("Collected : ");
     return at == std::string::npos ? -1 : std::atoll(log.c_str() + at + 12);
 }
 
-void instruction_counts(const std::string& program) {
+// keep: where callgrind's files go (keep.plain, keep.lean, keep.vt-lean)
+// for callgrind_annotate; empty: nowhere.
+void instruction_counts(const std::string& program, const std::string& keep) {
     const Workload w = shared_keys();
     const Run r = run(Start(), w.keys, CALL);
     std::printf("Instructions of the whole process on the shared workload (callgrind)\n");
-    const long long plain = instructions(program, "stdio", r.plain.chunks);
-    const long long lean = instructions(program, "stdio,lean", r.lean);
-    const long long named = instructions(program, "stdio,vt,lean", r.named);
+    const auto kept = [&keep](const char* what) { return keep.empty() ? keep : keep + "." + what; };
+    const long long plain = instructions(program, "stdio", r.plain.chunks, kept("plain"));
+    const long long lean = instructions(program, "stdio,lean", r.lean, kept("lean"));
+    const long long named = instructions(program, "stdio,vt,lean", r.named, kept("vt-lean"));
     const auto line = [plain](const char* what, long long count) {
         if (count < 0) {
             std::printf("  %-12s no figure: the run did not end as it does in process\n", what);
@@ -377,7 +382,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "--instructions" && argc > 2) {
-        instruction_counts(argv[2]);
+        // The runs happen in scratch directories.
+        char* program = realpath(argv[2], nullptr);
+        if (program == nullptr) {
+            std::fprintf(stderr, "lean_bytes: no program %s\n", argv[2]);
+            return 1;
+        }
+        instruction_counts(program, argc > 3 ? argv[3] : "");
+        std::free(program);
         return 0;
     }
     shared_workload();

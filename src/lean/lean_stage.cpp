@@ -163,6 +163,7 @@ struct LeanStage::Model {
     Picture desired{COLUMNS, ROWS};  // what it would show with the editor's bytes as written
     Scrolls scrolls;                 // line feeds at the bottom margin in desired, not yet sent
     Vocabulary vocabulary;
+    Trials trials;
     bool held_line_feed = false;  // a line feed away from column 1, CR may follow
     bool transparent = false;     // after a lasting change: nothing is modelled any more
     Unknowns unknowns;
@@ -176,7 +177,7 @@ struct LeanStage::Model {
 
     // Paints desired onto the terminal; with place_cursor the cursor too.
     void update(bool place_cursor) {
-        paint(known, desired, scrolls, vocabulary, place_cursor, *out);
+        paint(known, desired, scrolls, vocabulary, place_cursor, *out, trials);
         desired.clear_changes();
         scrolls = Scrolls{};
     }

@@ -169,29 +169,30 @@ struct RowKey {
 RowKey row_key(const Picture& p, int r) {
     uint64_t h = 1469598103934665603ull;
     const auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    const auto mix_pen = [&mix](const Pen& pen) {
+        const auto u = [](Value v) { return static_cast<uint64_t>(static_cast<uint8_t>(v)); };
+        mix(u(pen.fg) | u(pen.bg) << 8 | u(pen.bold) << 16 | u(pen.underline) << 24 |
+            u(pen.blink) << 32 | u(pen.reverse) << 40 | u(pen.conceal) << 48 | 1ull << 56);
+    };
     int weight = 0;
+    const Pen* last = nullptr;  // the pen mixed last: a run of cells in it mixes it once
     for (int c = 1; c <= p.columns(); ++c) {
         const Cell& x = p.at(c, r);
         if (!x.known) return RowKey{};
-        const auto pen_word = [&x] {
-            const auto u = [](Value v) { return static_cast<uint64_t>(static_cast<uint16_t>(v)); };
-            return u(x.pen.fg) | u(x.pen.bg) << 16 | u(x.pen.bold) << 32 | u(x.pen.underline) << 48;
-        };
-        const auto pen_rest = [&x] {
-            const auto u = [](Value v) { return static_cast<uint64_t>(static_cast<uint16_t>(v)); };
-            return u(x.pen.blink) | u(x.pen.reverse) << 16 | u(x.pen.conceal) << 32;
-        };
         if (!blank(x)) {
             ++weight;
-            mix(x.ch + 0x300u);
-            mix(pen_word());
-            mix(pen_rest());
+            if (last == nullptr || !(*last == x.pen)) {
+                mix_pen(x.pen);
+                last = &x.pen;
+            }
+            mix(x.ch);
         } else if (plain_blank(x)) {
-            mix(static_cast<uint64_t>(static_cast<uint16_t>(x.pen.bg)) << 8 | 1u);
+            mix(static_cast<uint64_t>(static_cast<uint8_t>(x.pen.bg)) << 8 | 0x100000000ull);
+            last = nullptr;
         } else {
-            mix(x.erased ? 2u : 3u);
-            mix(pen_word());
-            mix(pen_rest());
+            mix(x.erased ? 0x200000000ull : 0x300000000ull);
+            mix_pen(x.pen);
+            last = nullptr;
         }
     }
     if (weight == 0) return RowKey{};
@@ -285,7 +286,12 @@ class Painter {
           place_cursor_(place_cursor),
           columns_(desired.columns()),
           rows_(desired.rows()),
-          out_(out) {}
+          out_(out),
+          keeps_unknown_(leaves_unknown(desired.pen, Pen{})) {}
+
+    // Paints no further once out holds more than limit bytes.
+    void stop_past(size_t limit) { limit_ = limit; }
+    bool stopped() const { return out_.size() > limit_; }
 
     // A cell could not be painted: its colours can no longer be made (an
     // unknown value the terminal has left). Only a repaint of cells that
@@ -338,7 +344,7 @@ class Painter {
 
     // The cells the editor changed; after a clear or rows moved, every row.
     void paint_rows(bool every_row) {
-        for (int r = 1; r <= rows_; ++r) {
+        for (int r = 1; r <= rows_ && !stopped(); ++r) {
             if (every_row) {
                 paint_row(r, 1, columns_);
             } else if (d_.row_changed(r)) {
@@ -387,7 +393,7 @@ class Painter {
 
     // A pen may leave an unknown value only where the editor's pen has left
     // it too: the editor's later bytes may still need it.
-    bool allowed(const Pen& p) const { return !leaves_unknown(d_.pen, p); }
+    bool allowed(const Pen& p) const { return !keeps_unknown_ || !leaves_unknown(d_.pen, p); }
 
     // What setting the pen to p costs; -1 when it cannot be done.
     int pen_cost(const Pen& p) const { return allowed(p) ? pen_change(k_.pen, p, nullptr) : -1; }
@@ -531,6 +537,7 @@ class Painter {
     int move_cost(int c, int r) const { return best_path(k_.column, k_.row, c, r).cost; }
 
     void move_to(int c, int r) {
+        if (k_.column == c && k_.row == r) return;
         const Path p = best_path(k_.column, k_.row, c, r);
         if (p.absolute) {
             put_position(out_, c, r);
@@ -590,11 +597,11 @@ class Painter {
             const auto p = blank_pen(t, false);
             if (!p) return false;
             pen = *p;
-        } else if (pen_cost(pen) < 0) {
+        } else if (!(pen == k_.pen) && pen_cost(pen) < 0) {
             return false;
         }
         move_to(c, r);
-        set_pen(pen);
+        if (!(pen == k_.pen)) set_pen(pen);
         const uint8_t ch = blank(t) ? ' ' : t.ch;
         out_ += static_cast<char>(ch);
         k_.write(c, r, ch, k_.pen);
@@ -702,6 +709,8 @@ class Painter {
     int columns_;
     int rows_;
     std::string& out_;
+    bool keeps_unknown_;  // the desired pen holds a value nobody knows
+    size_t limit_ = SIZE_MAX;
 };
 
 bool row_differs(const Picture& known, const Picture& desired, int r) {
@@ -717,7 +726,7 @@ bool row_differs(const Picture& known, const Picture& desired, int r) {
 }  // namespace
 
 void paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
-           const Vocabulary& vocabulary, bool place_cursor, std::string& out) {
+           const Vocabulary& vocabulary, bool place_cursor, std::string& out, Trials& trials) {
     assert(known.columns() == desired.columns() && known.rows() == desired.rows());
     const int rows = desired.rows();
     int differing = 0;
@@ -734,7 +743,7 @@ void paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
     // clear and repaint, scroll the whole screen where the editor repainted
     // rows that moved up, or insert or delete lines where rows moved.
     enum Way { SCROLL, REPAINT, CLEAR, SHIFT, LINES };
-    Way ways[5];
+    Way ways[5] = {};
     int count = 0;
     if (scrolls.count > 0) ways[count++] = SCROLL;
     if (scrolls.count == 0 || complete) ways[count++] = REPAINT;
@@ -752,8 +761,10 @@ void paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
             if (lines.gain > 0) ways[count++] = LINES;
         }
     }
-    const auto paint_way = [&](Picture& target, Way way, std::string& bytes) {
+    // True when the way painted every cell (false too when it stopped).
+    const auto paint_way = [&](Picture& target, Way way, std::string& bytes, size_t limit) {
         Painter p(target, desired, vocabulary, place_cursor, bytes);
+        p.stop_past(limit);
         if (way == SCROLL) {
             p.scroll_in(scrolls.fills.data(), static_cast<int>(scrolls.fills.size()));
         }
@@ -761,30 +772,42 @@ void paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
         if (way == LINES) p.move_lines(lines.first, lines.shift);
         if (way == CLEAR) p.clear();
         p.paint_rows(way == CLEAR || way == SHIFT || way == LINES);
+        if (p.stopped()) return false;
         if (place_cursor) p.place_cursor();
         return !p.failed;
     };
     if (count == 1) {
         // Cells to paint changed since the last update: their colours
         // can always be made.
-        paint_way(known, ways[0], out);
+        paint_way(known, ways[0], out, SIZE_MAX);
         return;
     }
-    std::optional<Picture> best;
-    std::string best_bytes;
-    std::string bytes;
+    // The first way always serves; another only when it painted every
+    // cell. The rows that moved are tried first, as they are likely the
+    // cheapest, and a way stops once it costs more than the best so far.
+    Way order[5] = {};
+    int tries = 0;
+    for (const Way first : {LINES, SHIFT}) {
+        if (std::find(ways, ways + count, first) != ways + count) order[tries++] = first;
+    }
     for (int i = 0; i < count; ++i) {
-        Picture trial = known;
-        bytes.clear();
-        const bool painted = paint_way(trial, ways[i], bytes);
-        // The first way always serves; another only when it painted every cell.
-        if (i == 0 || (painted && bytes.size() < best_bytes.size())) {
-            best = std::move(trial);
-            best_bytes.swap(bytes);
+        if (ways[i] != LINES && ways[i] != SHIFT) order[tries++] = ways[i];
+    }
+    bool found = false;
+    for (int i = 0; i < tries; ++i) {
+        trials.trial = known;
+        trials.bytes.clear();
+        const size_t limit = found ? trials.best_bytes.size() : SIZE_MAX;
+        const bool painted = paint_way(trials.trial, order[i], trials.bytes, limit);
+        if (trials.bytes.size() > limit || !(painted || order[i] == ways[0])) continue;
+        if (!found || trials.bytes.size() < trials.best_bytes.size()) {
+            found = true;
+            std::swap(trials.best, trials.trial);
+            trials.best_bytes.swap(trials.bytes);
         }
     }
-    known = std::move(*best);
-    out += best_bytes;
+    std::swap(known, trials.best);
+    out += trials.best_bytes;
 }
 
 void paint_pen(Picture& known, const Pen& pen, std::string& out) {

@@ -37,6 +37,15 @@ struct Scrolls {
     }
 };
 
+// The pictures and bytes of the ways a paint tries, kept from one paint to
+// the next so that their room is made once.
+struct Trials {
+    Picture trial{0, 0};
+    Picture best{0, 0};
+    std::string bytes;
+    std::string best_bytes;
+};
+
 // Appends to out the bytes that make the terminal show desired, and records
 // them in known (both pictures of one size and with the same margins).
 // Only cells desired marks as changed are painted, unless a clear, a scroll
@@ -46,7 +55,7 @@ struct Scrolls {
 // a value nobody knows that the terminal's pen has left can no longer be
 // made, and stays as it is.
 void paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
-           const Vocabulary& vocabulary, bool place_cursor, std::string& out);
+           const Vocabulary& vocabulary, bool place_cursor, std::string& out, Trials& trials);
 
 // Appends the SGR sequence that sets the terminal's pen to pen and records
 // it in known; nothing when it cannot be done (pen holds a value nobody

@@ -70,27 +70,29 @@ const Op* Parser::cut() {
     return whole_sequence(Kind::lasting);
 }
 
-// ESC [ parameters final, complete in sequence_.
+// A parameter byte of a control sequence (0x20 to 0x3F), taken as it
+// comes.
+void Parser::parameter(uint8_t byte) {
+    if (byte >= '0' && byte <= '9') {
+        value_ = std::min(9999, (value_ < 0 ? 0 : value_) * 10 + (byte - '0'));
+    } else if (byte == ';' && count_ + 1 < MOST_CODES) {
+        params_[count_++] = value_;
+        value_ = -1;
+    } else {
+        usable_ = false;  // a private marker, an intermediate, too many
+    }
+}
+
+// ESC [ parameters final, complete in sequence_, its parameters taken.
 const Op* Parser::control_sequence() {
     Op& op = op_;
     whole_sequence(Kind::other);
     const char final_byte = sequence_[length_ - 1];
     const std::string_view body(sequence_ + 2, length_ - 3);
-    int params[MOST_CODES];
-    size_t count = 0;
-    bool usable = true;
-    int value = -1;  // -1: empty, the default
-    for (const char ch : body) {
-        if (ch >= '0' && ch <= '9') {
-            value = std::min(9999, (value < 0 ? 0 : value) * 10 + (ch - '0'));
-        } else if (ch == ';' && count + 1 < MOST_CODES) {
-            params[count++] = value;
-            value = -1;
-        } else {
-            usable = false;  // a private marker, an intermediate, too many
-        }
-    }
-    params[count++] = value;
+    int* const params = params_;
+    params[count_++] = value_;
+    const size_t count = count_;
+    const bool usable = usable_;
     const auto param = [&](size_t i, int fallback) {
         return i < count && params[i] >= 0 ? params[i] : fallback;
     };
@@ -173,6 +175,9 @@ const Op* Parser::feed(uint8_t byte) {
         case State::escape:
             if (byte == '[') {
                 state_ = State::csi;
+                count_ = 0;
+                value_ = -1;
+                usable_ = true;
             } else if (byte <= 0x2F) {
                 state_ = State::intermediate;
             } else {
@@ -192,6 +197,7 @@ const Op* Parser::feed(uint8_t byte) {
             return nullptr;
         case State::csi:
             if (byte >= 0x40) return control_sequence();
+            parameter(byte);
             return nullptr;
         case State::ground:
             break;

@@ -76,6 +76,7 @@ class Parser {
 
     const Op* single(Kind kind, uint8_t byte);
     const Op* whole_sequence(Kind kind);
+    void parameter(uint8_t byte);
     const Op* control_sequence();
 
     State state_ = State::ground;
@@ -83,6 +84,12 @@ class Parser {
     size_t length_ = 0;
     char byte_ = 0;  // the byte of a one-byte step
     bool feed_again_ = false;
+    // The parameters of the control sequence begun: those complete, the
+    // one being read (-1 empty, the default), and whether all are numbers.
+    int params_[MOST_CODES] = {};
+    size_t count_ = 0;
+    int value_ = -1;
+    bool usable_ = true;
     Op op_;
 };
 

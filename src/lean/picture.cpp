@@ -6,13 +6,11 @@
 #include "lean/picture.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vorlan::lean {
 
 namespace {
-
-constexpr Value Pen::*FIELDS[] = {&Pen::fg,    &Pen::bg,      &Pen::bold,   &Pen::underline,
-                                  &Pen::blink, &Pen::reverse, &Pen::conceal};
 
 bool is_unknown(Value v) {
     return v >= START;
@@ -41,15 +39,16 @@ Pen with_code(Pen pen, int code) {
 }
 
 bool leaves_unknown(const Pen& from, const Pen& to) {
-    return std::any_of(std::begin(FIELDS), std::end(FIELDS), [&](const auto field) {
-        return is_unknown(from.*field) && to.*field != from.*field;
-    });
+    const auto leaves = [](Value a, Value b) { return is_unknown(a) && a != b; };
+    return leaves(from.fg, to.fg) || leaves(from.bg, to.bg) || leaves(from.bold, to.bold) ||
+           leaves(from.underline, to.underline) || leaves(from.blink, to.blink) ||
+           leaves(from.reverse, to.reverse) || leaves(from.conceal, to.conceal);
 }
 
 Pen Unknowns::fresh_pen() {
-    Pen p;
-    for (const auto field : FIELDS) p.*field = static_cast<Value>(next_++);
-    return p;
+    // One value for every attribute: they are only compared field by field.
+    const auto v = static_cast<Value>(next_++);
+    return Pen{v, v, v, v, v, v, v};
 }
 
 Picture::Picture(int columns, int rows)
@@ -62,6 +61,8 @@ Picture::Picture(int columns, int rows)
       order_(static_cast<size_t>(rows)),
       changed_(static_cast<size_t>(rows)),
       unknown_in_(static_cast<size_t>(rows), static_cast<uint16_t>(columns)),
+      tail_(static_cast<size_t>(rows), static_cast<uint8_t>(columns + 1)),
+      tail_pen_(static_cast<size_t>(rows)),
       unknown_cells_(columns * rows) {
     for (int r = 0; r < rows; ++r) order_[static_cast<size_t>(r)] = static_cast<uint16_t>(r);
 }
@@ -84,10 +85,12 @@ void Picture::mark_rows_changed(int first, int last) {
 void Picture::set_cell(int c, int r, const Cell& value) {
     Cell& old = cell(c, r);
     if (same_cell(old, value)) return;
+    const size_t stored = order_[index(r)];
     if (!old.known) {
-        --unknown_in_[order_[index(r)]];
+        --unknown_in_[stored];
         --unknown_cells_;
     }
+    if (c >= tail_[stored] && !value.erased) tail_[stored] = static_cast<uint8_t>(c + 1);
     old = value;
     changed(r, c, c);
 }
@@ -96,6 +99,7 @@ void Picture::forget_content() {
     if (unknown_cells_ == rows_ * columns_) return;
     for (Cell& c : cells_) c.known = false;
     std::fill(unknown_in_.begin(), unknown_in_.end(), static_cast<uint16_t>(columns_));
+    std::fill(tail_.begin(), tail_.end(), static_cast<uint8_t>(columns_ + 1));
     unknown_cells_ = rows_ * columns_;
     mark_rows_changed(1, rows_);
 }
@@ -103,9 +107,10 @@ void Picture::forget_content() {
 void Picture::forget_row(int r) {
     const size_t first = start_of(r);
     for (size_t i = 0; i < columns_u_; ++i) cells_[first + i].known = false;
-    uint16_t& unknown = unknown_in_[order_[index(r)]];
-    unknown_cells_ += columns_ - unknown;
-    unknown = static_cast<uint16_t>(columns_);
+    const size_t stored = order_[index(r)];
+    unknown_cells_ += columns_ - unknown_in_[stored];
+    unknown_in_[stored] = static_cast<uint16_t>(columns_);
+    tail_[stored] = static_cast<uint8_t>(columns_ + 1);
     changed(r, 1, columns_);
 }
 
@@ -114,12 +119,24 @@ void Picture::write(int c, int r, uint8_t ch, const Pen& p) {
 }
 
 void Picture::erase(int from, int r, const Pen& p) {
+    const size_t stored = order_[index(r)];
+    // Cells of the erased tail in the same pen stay as they are.
+    int last = columns_;
+    if (p == tail_pen_[stored]) last = std::min(last, tail_[stored] - 1);
+    if (from > last) return;
     const Cell blank{p, ' ', true, true};
-    for (int c = from; c <= columns_; ++c) set_cell(c, r, blank);
+    for (int c = from; c <= last; ++c) set_cell(c, r, blank);
+    tail_[stored] = static_cast<uint8_t>(from);
+    tail_pen_[stored] = p;
 }
 
 void Picture::erase_all(const Pen& p) {
-    for (int r = 1; r <= rows_; ++r) erase(1, r, p);
+    for (int r = 1; r <= rows_; ++r) {
+        const size_t stored = order_[index(r)];
+        if (tail_[stored] == 1 && tail_pen_[stored] == p) continue;
+        erase_stored_row(r, p);
+        changed(r, 1, columns_);
+    }
 }
 
 // Row r's cells, which came in from elsewhere: all erased in p.
@@ -127,9 +144,11 @@ void Picture::erase_stored_row(int r, const Pen& p) {
     const size_t first = start_of(r);
     const Cell blank{p, ' ', true, true};
     for (size_t i = 0; i < columns_u_; ++i) cells_[first + i] = blank;
-    uint16_t& unknown = unknown_in_[order_[index(r)]];
-    unknown_cells_ -= unknown;
-    unknown = 0;
+    const size_t stored = order_[index(r)];
+    unknown_cells_ -= unknown_in_[stored];
+    unknown_in_[stored] = 0;
+    tail_[stored] = 1;
+    tail_pen_[stored] = p;
 }
 
 void Picture::scroll_up(int first, int last, int n, const Pen& fill) {
@@ -149,7 +168,7 @@ void Picture::scroll_down(int first, int last, int n, const Pen& fill) {
 }
 
 void Picture::clear_changes() {
-    std::fill(changed_.begin(), changed_.end(), Span{});
+    std::memset(changed_.data(), 0, changed_.size() * sizeof(Span));
 }
 
 }  // namespace vorlan::lean

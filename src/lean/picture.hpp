@@ -28,12 +28,13 @@
 namespace vorlan::lean {
 
 // One attribute of a pen: a colour (-1 the terminal's default, 0 to 7), a
-// flag (0 or 1), START, or from FIRST_UNKNOWN a value nobody knows.
-using Value = int16_t;
+// flag (0 or 1), START, or from FIRST_UNKNOWN a value nobody knows. One
+// byte each keeps a cell small: pictures are copied and compared often.
+using Value = int8_t;
 inline constexpr Value DEFAULT_COLOUR = -1;
-inline constexpr Value START = 256;
-inline constexpr Value FIRST_UNKNOWN = 257;
-inline constexpr Value LAST_UNKNOWN = INT16_MAX;
+inline constexpr Value START = 8;
+inline constexpr Value FIRST_UNKNOWN = 9;
+inline constexpr Value LAST_UNKNOWN = INT8_MAX;
 
 struct Pen {
     Value fg = DEFAULT_COLOUR;
@@ -81,7 +82,7 @@ class Unknowns {
   public:
     // A pen all of whose attributes are unknown.
     Pen fresh_pen();
-    bool exhausted() const { return next_ > LAST_UNKNOWN - 7; }
+    bool exhausted() const { return next_ > LAST_UNKNOWN; }
     void restart() { next_ = FIRST_UNKNOWN; }
 
   private:
@@ -143,9 +144,9 @@ class Picture {
     void clear_changes();
 
   private:
-    struct Span {
-        uint8_t from = 0;
-        uint8_t to = 0;
+    struct Span {  // from 0: none
+        uint8_t from;
+        uint8_t to;
     };
     static size_t index(int r) { return static_cast<size_t>(r - 1); }
     size_t start_of(int r) const { return static_cast<size_t>(order_[index(r)]) * columns_u_; }
@@ -163,7 +164,11 @@ class Picture {
     std::vector<Cell> cells_;          // row by row as stored
     std::vector<uint16_t> order_;      // the stored row each screen row shows, from the top
     std::vector<Span> changed_;        // by screen row
-    std::vector<uint16_t> unknown_in_; // unknown cells, by stored row
+    std::vector<uint16_t> unknown_in_;  // unknown cells, by stored row
+    // By stored row: from this column on every cell is erased in tail_pen_
+    // (columns + 1: none is known to be).
+    std::vector<uint8_t> tail_;
+    std::vector<Pen> tail_pen_;
     int unknown_cells_;
 };
 
