@@ -752,7 +752,8 @@ void paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
     RowMove lines;
     if (complete && known.full_margins()) {
         const RowMatch match(known, desired);
-        if (differing >= 4) {
+        // With lines to delete, deleting them at the top row is the same move.
+        if (differing >= 4 && !vocabulary.lines) {
             shift = match.best_scroll();
             if (shift.gain > 0 && shift.shift != scrolls.count) ways[count++] = SHIFT;
         }

@@ -47,14 +47,6 @@ bool lasting_control(std::string_view body, char final_byte) {
 
 }  // namespace
 
-const Op* Parser::single(Kind kind, uint8_t byte) {
-    byte_ = static_cast<char>(byte);
-    op_.kind = kind;
-    op_.bytes = std::string_view(&byte_, 1);
-    op_.a = byte;
-    return &op_;
-}
-
 // A complete escape sequence, or one broken off: in the latter case
 // terminals go different ways from here, and some may keep a mode.
 const Op* Parser::whole_sequence(Kind kind) {
@@ -68,19 +60,6 @@ const Op* Parser::whole_sequence(Kind kind) {
 const Op* Parser::cut() {
     if (state_ == State::ground) return nullptr;
     return whole_sequence(Kind::lasting);
-}
-
-// A parameter byte of a control sequence (0x20 to 0x3F), taken as it
-// comes.
-void Parser::parameter(uint8_t byte) {
-    if (byte >= '0' && byte <= '9') {
-        value_ = std::min(9999, (value_ < 0 ? 0 : value_) * 10 + (byte - '0'));
-    } else if (byte == ';' && count_ + 1 < MOST_CODES) {
-        params_[count_++] = value_;
-        value_ = -1;
-    } else {
-        usable_ = false;  // a private marker, an intermediate, too many
-    }
 }
 
 // ESC [ parameters final, complete in sequence_, its parameters taken.
@@ -151,7 +130,7 @@ const Op* Parser::control_sequence() {
     return &op;
 }
 
-const Op* Parser::feed(uint8_t byte) {
+const Op* Parser::feed_rest(uint8_t byte) {
     feed_again_ = false;
     if (state_ == State::ground) {
         if (byte >= 0x20 && byte != 0x7F) return single(Kind::print, byte);

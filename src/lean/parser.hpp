@@ -58,8 +58,20 @@ struct Op {
 class Parser {
   public:
     // Takes the editor's next byte; returns the step it completes, if any,
-    // valid until the next call.
-    const Op* feed(uint8_t byte);
+    // valid until the next call. (Text and the numbers of a sequence, most
+    // of what comes, are taken here.)
+    const Op* feed(uint8_t byte) {
+        if (state_ == State::ground && byte >= 0x20 && byte != 0x7F) {
+            feed_again_ = false;
+            return single(Kind::print, byte);
+        }
+        if (state_ == State::csi && byte >= '0' && byte <= ';' && length_ < LONGEST_SEQUENCE) {
+            sequence_[length_++] = static_cast<char>(byte);
+            parameter(byte);
+            return nullptr;
+        }
+        return feed_rest(byte);
+    }
 
     // True after a feed in which an ESC broke off the sequence begun: the
     // step returned is that sequence, and the ESC is still to be fed (it
@@ -74,9 +86,28 @@ class Parser {
     enum class State { ground, escape, intermediate, csi };
     static constexpr size_t LONGEST_SEQUENCE = 64;
 
-    const Op* single(Kind kind, uint8_t byte);
+    const Op* single(Kind kind, uint8_t byte) {
+        byte_ = static_cast<char>(byte);
+        op_.kind = kind;
+        op_.bytes = std::string_view(&byte_, 1);
+        op_.a = byte;
+        return &op_;
+    }
+    // A parameter byte of a control sequence (0x20 to 0x3F), taken as it
+    // comes.
+    void parameter(uint8_t byte) {
+        if (byte >= '0' && byte <= '9') {
+            value_ = (value_ < 0 ? 0 : value_) * 10 + (byte - '0');
+            if (value_ > 9999) value_ = 9999;
+        } else if (byte == ';' && count_ + 1 < MOST_CODES) {
+            params_[count_++] = value_;
+            value_ = -1;
+        } else {
+            usable_ = false;  // a private marker, an intermediate, too many
+        }
+    }
+    const Op* feed_rest(uint8_t byte);
     const Op* whole_sequence(Kind kind);
-    void parameter(uint8_t byte);
     const Op* control_sequence();
 
     State state_ = State::ground;
