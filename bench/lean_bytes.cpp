@@ -88,8 +88,8 @@ struct Phase {
 
 struct Workload {
     Keys keys;
-    size_t typing_end = 0;                              // keys [1, typing_end) are typed
-    std::vector<std::pair<size_t, size_t>> line_keys;   // [from, to) of each typed line
+    size_t typing_end = 0;                             // keys [1, typing_end) are typed
+    std::vector<std::pair<size_t, size_t>> line_keys;  // [from, to) of each typed line
     std::vector<Phase> phases;
     std::vector<size_t> phase_start;
 };
@@ -149,8 +149,7 @@ Run run(const Start& start, const Keys& keys, const std::vector<std::string>& ar
 }
 
 void header(const char* title) {
-    std::printf("%s\n  %-40s %9s %9s %9s  %s\n", title, "", "plain", "lean", "vt,lean",
-                "target");
+    std::printf("%s\n  %-40s %9s %9s %9s  %s\n", title, "", "plain", "lean", "vt,lean", "target");
 }
 
 void row(const char* what, double plain, double lean, double named, const std::string& target) {
@@ -192,8 +191,8 @@ void shared_workload() {
         };
         const double joe = w.phases[i].joe;
         row(w.phases[i].name, bytes(r.plain.chunks), bytes(r.lean), bytes(r.named),
-            "joe's " + std::to_string(w.phases[i].joe) + ": lean " + met(bytes(r.lean), joe, false) +
-                ", vt,lean " + met(bytes(r.named), joe, false));
+            "joe's " + std::to_string(w.phases[i].joe) + ": lean " +
+                met(bytes(r.lean), joe, false) + ", vt,lean " + met(bytes(r.named), joe, false));
     }
     // A character typed at the end of a line: every key of the 20 lines.
     size_t plain_eol = 0, lean_eol = 0, named_eol = 0, eol_keys = 0;
@@ -332,14 +331,23 @@ long long instructions(const std::string& program, const std::string& port,
     if (!p.start(vorlan::bench::Launch{argv, {{"VORLAN_PORT1", port}}, dir.path()})) return -1;
     const Workload w = shared_keys();
     size_t sent = expected[0].size();
-    if (!p.wait_for_size(sent, 60000)) { std::fprintf(stderr, "first %zu got %zu\n", sent, p.output().size()); return -1; }
+    if (!p.wait_for_size(sent, 60000)) {
+        std::fprintf(stderr, "first %zu got %zu\n", sent, p.output().size());
+        return -1;
+    }
     for (size_t i = 0; i < w.keys.size(); ++i) {
         p.type(w.keys[i]);
         sent += i + 1 < expected.size() ? expected[i + 1].size() : 0;
-        if (!p.wait_for_size(sent, 20000)) { std::fprintf(stderr, "key %zu want %zu got %zu\n", i, sent, p.output().size()); return -1; }
+        if (!p.wait_for_size(sent, 20000)) {
+            std::fprintf(stderr, "key %zu want %zu got %zu\n", i, sent, p.output().size());
+            return -1;
+        }
     }
     const int code = p.wait_exit(120000);
-    if (code != 0 || p.output().size() != sent) { std::fprintf(stderr, "exit %d size %zu want %zu\n", code, p.output().size(), sent); return -1; }
+    if (code != 0 || p.output().size() != sent) {
+        std::fprintf(stderr, "exit %d size %zu want %zu\n", code, p.output().size(), sent);
+        return -1;
+    }
     const std::string log = dir.read("callgrind.log");
     const size_t at = log.find("Collected : ");
     return at == std::string::npos ? -1 : std::atoll(log.c_str() + at + 12);

@@ -241,8 +241,10 @@ class RowMatch {
             }
             // Inserting n lines at t: row r shows what row r - n showed.
             sums[at(rows_ + 1)] = 0;
-            for (int r = rows_; r >= 1; --r) sums[at(r)] = sums[at(r + 1)] + (r > n ? moved(r, r - n) : 0);
-            for (int t = 1; t + n <= rows_; ++t) consider(best, t, -n, sums[at(t + n)] - kept_[at(t)]);
+            for (int r = rows_; r >= 1; --r)
+                sums[at(r)] = sums[at(r + 1)] + (r > n ? moved(r, r - n) : 0);
+            for (int t = 1; t + n <= rows_; ++t)
+                consider(best, t, -n, sums[at(t + n)] - kept_[at(t)]);
         }
         return best;
     }
@@ -260,7 +262,9 @@ class RowMatch {
 
   private:
     static size_t at(int r) { return static_cast<size_t>(r); }
-    int in_place(int r) const { return matches(want_[at(r)], have_[at(r)]) ? want_[at(r)].weight : 0; }
+    int in_place(int r) const {
+        return matches(want_[at(r)], have_[at(r)]) ? want_[at(r)].weight : 0;
+    }
     int moved(int to, int from) const {
         return matches(want_[at(to)], have_[at(from)]) ? want_[at(to)].weight : 0;
     }

@@ -79,7 +79,8 @@ void Picture::changed(int r, int from, int to) {
 }
 
 void Picture::mark_rows_changed(int first, int last) {
-    for (int r = first; r <= last; ++r) changed_[index(r)] = Span{1, static_cast<uint8_t>(columns_)};
+    for (int r = first; r <= last; ++r)
+        changed_[index(r)] = Span{1, static_cast<uint8_t>(columns_)};
 }
 
 void Picture::set_cell(int c, int r, const Cell& value) {

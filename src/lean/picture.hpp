@@ -161,9 +161,9 @@ class Picture {
     size_t columns_u_;
     int top_;
     int bottom_;
-    std::vector<Cell> cells_;          // row by row as stored
-    std::vector<uint16_t> order_;      // the stored row each screen row shows, from the top
-    std::vector<Span> changed_;        // by screen row
+    std::vector<Cell> cells_;           // row by row as stored
+    std::vector<uint16_t> order_;       // the stored row each screen row shows, from the top
+    std::vector<Span> changed_;         // by screen row
     std::vector<uint16_t> unknown_in_;  // unknown cells, by stored row
     // By stored row: from this column on every cell is erased in tail_pen_
     // (columns + 1: none is known to be).

@@ -38,6 +38,24 @@ inline std::vector<std::string> through_lean(const std::vector<std::string>& chu
     return out;
 }
 
+// The sequences only a terminal a line option names is known to have:
+// insert and delete line (ESC [ n L, ESC [ n M), reverse index (ESC M) and
+// scrolling margins (ESC [ t ; b r). Empty when bytes hold none; else the
+// first one.
+inline std::string lines_sequence(const std::string& bytes) {
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b') continue;
+        if (bytes[i + 1] == 'M') return bytes.substr(i, 2);
+        if (bytes[i + 1] != '[') continue;
+        size_t j = i + 2;
+        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
+        if (j < bytes.size() && (bytes[j] == 'L' || bytes[j] == 'M' || bytes[j] == 'r')) {
+            return bytes.substr(i, j + 1 - i);
+        }
+    }
+    return {};
+}
+
 inline size_t total_size(const std::vector<std::string>& chunks) {
     size_t n = 0;
     for (const std::string& c : chunks) n += c.size();
