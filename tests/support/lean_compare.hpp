@@ -14,9 +14,10 @@
 
 namespace vorlan::test {
 
-// How the lean stage is set up: the caller's height as the program tells
-// it at its first key wait, and whether a line option (vt, bbs) named the
-// caller's terminal.
+// How the lean stage is set up: the caller's height, told before the
+// first byte (the program tells it at its first key wait, after a banner
+// that goes out as it comes anyway), and whether a line option (vt, bbs)
+// named the caller's terminal.
 struct LeanLine {
     int rows = 25;
     bool terminal_named = false;
@@ -27,11 +28,11 @@ struct LeanLine {
 inline std::vector<std::string> through_lean(const std::vector<std::string>& chunks,
                                              LeanLine line = {}) {
     lean::LeanStage lean(line.terminal_named);
+    if (line.rows != 25) lean.screen_rows(line.rows);
     std::vector<std::string> out;
-    for (size_t i = 0; i < chunks.size(); ++i) {
+    for (const std::string& chunk : chunks) {
         std::string sent;
-        lean.send(chunks[i], sent);
-        if (i == 0 && line.rows != 25) lean.screen_rows(line.rows);
+        lean.send(chunk, sent);
         lean.flush(sent);
         out.push_back(std::move(sent));
     }
