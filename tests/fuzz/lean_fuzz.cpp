@@ -3,9 +3,8 @@
 // whether a line option names the terminal (insert and delete line,
 // reverse index, margins); the rest is the stream, cut into key waits at
 // every byte 1Fh. At every cut the plain stream and what lean makes of it,
-// rendered by libvterm as a BBS terminal, a VT100 and a VT100 in newline
-// mode, must show the same screen. (lean_screen_fuzz drives the editor
-// itself.)
+// rendered by libvterm on the terminals below, must show the same screen.
+// (lean_screen_fuzz drives the editor itself.)
 //
 // Built with the other fuzzers (make fuzz-build, or CXX=clang++ cmake
 // -DVORLAN_FUZZ=ON); run: build-fuzz/tests/fuzz/lean_fuzz tests/fuzz/corpus/lean
@@ -27,8 +26,13 @@ struct Terminal {
     const char* setup;
 };
 
-const Terminal TERMINALS[] = {
-    {Screen::Clears::bbs, ""}, {Screen::Clears::vt, ""}, {Screen::Clears::vt, "\x1b[20h"}};
+// A BBS terminal, a VT100, one in newline mode, and a BBS terminal in
+// colours the host left in force (bold yellow on blue), which neither
+// stream knows.
+const Terminal TERMINALS[] = {{Screen::Clears::bbs, ""},
+                              {Screen::Clears::vt, ""},
+                              {Screen::Clears::vt, "\x1b[20h"},
+                              {Screen::Clears::bbs, "\x1b[1;33;44m"}};
 
 void compare(const std::vector<std::string>& chunks, vorlan::test::LeanLine line) {
     const std::vector<std::string> lean = vorlan::test::through_lean(chunks, line);

@@ -91,26 +91,29 @@ TEST(LeanStage, RepaintOfTheSameWindowSendsOnlyTheCursor) {
     EXPECT_EQ(step(lean, window + "\x1b[5;9H"), "\x1b[6C");
 }
 
+// The editor's screen: row 1 the status, rows 2 to 25 the message from
+// line first on, the cursor at the window's top.
+std::string editor_window(int first) {
+    std::string w = "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m";
+    for (int row = 2; row <= 25; ++row) {
+        w += "\x1b[" + std::to_string(row) + ";1HLine " + std::to_string(first + row) +
+             " of the message, long enough to cost something\x1b[K";
+    }
+    return w + "\x1b[2;1H";
+}
+
 // A line deleted at the top of the window: the editor repaints every row
 // below it; the rows moved up one, and one scroll of the screen moves them.
 TEST(LeanStage, RowsMovedUpAreScrolledNotRepainted) {
-    const auto window = [](int first) {
-        std::string w = "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m";
-        for (int row = 2; row <= 25; ++row) {
-            w += "\x1b[" + std::to_string(row) + ";1HLine " + std::to_string(first + row) +
-                 " of the message, long enough to cost something\x1b[K";
-        }
-        return w + "\x1b[2;1H";
-    };
     LeanStage lean;
     Screen plain;
     Screen shown;
-    for (const std::string& chunk : {KNOWN + window(0), window(1)}) {
+    for (const std::string& chunk : {KNOWN + editor_window(0), editor_window(1)}) {
         const std::string sent = step(lean, chunk);
         plain.feed(chunk);
         shown.feed(sent);
         EXPECT_EQ(difference(plain, shown), "");
-        if (chunk == window(1)) {
+        if (chunk == editor_window(1)) {
             EXPECT_NE(sent.find('\n'), std::string::npos) << "no scroll";
             EXPECT_LT(sent.size(), chunk.size() / 10) << sent;
         }
@@ -134,14 +137,6 @@ TEST(LeanStage, TheStartColoursAreOneUnknown) {
 // The line options vt and bbs name the kind of the caller's terminal, and
 // lean learns it from the chain: only then do rows move by deleting lines.
 TEST(LeanStage, LinesOnlyWhenALineOptionNamesTheTerminal) {
-    const auto window = [](int first) {
-        std::string w = "\x1b[0m\x1b[1;1H\x1b[KStatus";
-        for (int row = 2; row <= 25; ++row) {
-            w += "\x1b[" + std::to_string(row) + ";1HLine " + std::to_string(first + row) +
-                 " of the message\x1b[K";
-        }
-        return w + "\x1b[2;1H";
-    };
     const struct {
         std::vector<std::string> options;
         bool lines;
@@ -154,10 +149,10 @@ TEST(LeanStage, LinesOnlyWhenALineOptionNamesTheTerminal) {
         bytes::StageChain chain;
         ASSERT_TRUE(chain.build(c.options, os::make_line_stage));
         std::string sent;
-        chain.send("\x1b[2J" + window(0), sent);
+        chain.send("\x1b[2J" + editor_window(0), sent);
         chain.flush(sent);
         sent.clear();
-        chain.send(window(1), sent);
+        chain.send(editor_window(1), sent);
         chain.flush(sent);
         EXPECT_EQ(sent.find("\x1b[M") != std::string::npos, c.lines) << sent;
     }
@@ -205,8 +200,9 @@ struct Screens {
 
 class LeanScreens : public ::testing::TestWithParam<Screens> {};
 
-// The terminals: a BBS one, a VT100, and a VT100 in newline mode (a line
-// feed also returns the carriage), set up before the stream starts.
+// The terminals: a BBS one, a VT100, a VT100 in newline mode (a line feed
+// also returns the carriage), and a BBS one in colours the host left, set
+// up before the stream starts.
 struct Terminal {
     const char* name;
     Screen::Clears clears;
@@ -217,6 +213,8 @@ const Terminal TERMINALS[] = {
     {"BBS terminal", Screen::Clears::bbs, ""},
     {"VT100", Screen::Clears::vt, ""},
     {"VT100 in newline mode", Screen::Clears::vt, "\x1b[20h"},
+    // Colours the host left in force, which neither stream knows.
+    {"BBS terminal in the host's colours", Screen::Clears::bbs, "\x1b[1;33;44m"},
 };
 
 TEST_P(LeanScreens, ShowWhatThePlainStreamShows) {
