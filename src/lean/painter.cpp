@@ -38,6 +38,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -45,25 +46,32 @@ namespace vorlan::lean {
 
 namespace {
 
-bool blank(const Cell& c) {
+// The cell comparisons run for every cell of every row painted: kept
+// inline.
+[[gnu::always_inline]] inline bool blank(const Cell& c) {
     return c.erased || c.ch == ' ';
 }
 
 // A blank that shows its background and nothing else on every terminal.
 // Terminals erase in the background alone or in the whole attribute, so an
 // erase with underline, blink or reverse on may show them.
-bool plain_blank(const Cell& c) {
+[[gnu::always_inline]] inline bool plain_blank(const Cell& c) {
     return !may_show(c.pen.reverse) && !may_show(c.pen.blink) && !may_show(c.pen.underline);
 }
 
+[[gnu::always_inline]] inline bool same_pen(const Pen& a, const Pen& b) {
+    return std::memcmp(&a, &b, sizeof(Pen)) == 0;
+}
+
 // Two known cells look the same on any terminal.
-bool same_look(const Cell& a, const Cell& b) {
-    if (blank(a) != blank(b)) return false;
-    if (!blank(a)) return a.ch == b.ch && a.pen == b.pen;
+[[gnu::always_inline]] inline bool same_look(const Cell& a, const Cell& b) {
+    const bool blank_a = blank(a);
+    if (blank_a != blank(b)) return false;
+    if (!blank_a) return a.ch == b.ch && same_pen(a.pen, b.pen);
     const bool plain = plain_blank(a);
     if (plain != plain_blank(b)) return false;
     if (plain) return a.pen.bg == b.pen.bg;
-    return a.erased == b.erased && a.pen == b.pen;
+    return a.erased == b.erased && same_pen(a.pen, b.pen);
 }
 
 int digits(int n) {
@@ -717,6 +725,24 @@ class Painter {
     size_t limit_ = SIZE_MAX;
 };
 
+// The fewest bytes a repaint of the changed cells (or, after_clear, of
+// every cell after ESC [ 2 J) can take: one for each text cell to write.
+size_t fewest_bytes(const Picture& known, const Picture& desired, bool after_clear) {
+    size_t bytes = after_clear ? 4 : 0;
+    for (int r = 1; r <= desired.rows(); ++r) {
+        const int first = after_clear ? 1 : desired.changed_from(r);
+        const int last = after_clear ? desired.columns() : desired.changed_to(r);
+        if (first == 0) continue;
+        for (int c = first; c <= last; ++c) {
+            const Cell& want = desired.at(c, r);
+            if (!want.known || blank(want)) continue;
+            const Cell& have = known.at(c, r);
+            if (after_clear || !have.known || !same_look(have, want)) ++bytes;
+        }
+    }
+    return bytes;
+}
+
 bool row_differs(const Picture& known, const Picture& desired, int r) {
     for (int c = desired.changed_from(r); c <= desired.changed_to(r); ++c) {
         const Cell& want = desired.at(c, r);
@@ -800,6 +826,12 @@ void paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
     }
     bool found = false;
     for (int i = 0; i < tries; ++i) {
+        // A repaint or a clear that cannot cost less than the best way is
+        // not tried: each text cell it must write is a byte at least.
+        if (found && (order[i] == REPAINT || order[i] == CLEAR) &&
+            fewest_bytes(known, desired, order[i] == CLEAR) >= trials.best_bytes.size()) {
+            continue;
+        }
         trials.trial = known;
         trials.bytes.clear();
         const size_t limit = found ? trials.best_bytes.size() : SIZE_MAX;

@@ -49,6 +49,7 @@ struct Pen {
     // The pen the call starts with.
     static Pen start() { return Pen{START, START, START, START, START, START, START}; }
 };
+static_assert(sizeof(Pen) == 7, "a pen is compared as its bytes");
 
 // The flags, each with the SGR code that sets it.
 struct Flag {
