@@ -1,14 +1,28 @@
-// Bytes on the caller's line with and without the lean line option, for the
-// shared workload of ../shared/bench/peers.py and a few typical sessions.
-// Each session runs on fakes; the stream is cut at every key wait and the
-// cuts go through the lean stage as the Linux line sends them. Prints
-// figures and the targets beside them; it passes or fails nothing.
+// Bytes on the caller's line plain, with the lean line option, and with
+// lean on a terminal a line option names (vt, bbs: insert and delete line,
+// reverse index), for the shared workload of ../shared/bench/peers.py and a
+// few typical sessions. Each session runs on fakes; the stream is cut at
+// every key wait and the cuts go through the lean stage as the Linux line
+// sends them. Prints figures and the targets beside them; it passes or
+// fails nothing.
+//
+//   lean_bytes                          the byte figures
+//   lean_bytes --dump [vt]              every key of the workload: its plain and lean bytes
+//   lean_bytes --instructions PROGRAM [OUT]
+//                                       the workload typed into the built program under
+//                                       callgrind, plain and lean: instructions of the
+//                                       whole process (callgrind's files kept as OUT.*)
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "editor_process.hpp"
 #include "harness.hpp"
 #include "keystrokes.hpp"
 #include "lean_compare.hpp"
@@ -19,9 +33,11 @@ using vorlan::test::ctrl;
 using vorlan::test::operator+=;
 using vorlan::test::Harness;
 using vorlan::test::Keys;
+using vorlan::test::LeanLine;
 using vorlan::test::Recording;
 using vorlan::test::Start;
 using vorlan::test::through_lean;
+using vorlan::test::total_size;
 using vorlan::test::typed;
 
 const std::string UP = "\x1b[A";
@@ -59,13 +75,61 @@ const char* const PARAGRAPH =
     "we will step out into the hallway and continue the discussion there "
     "until the evening is over and everyone has gone home.";
 
+// As peers.py runs it: remote over stdio at 38400 bit/s.
+const std::vector<std::string> CALL = {"1", "38400", "60", "300"};
+
+// What joe (4.6, WordStar mode, TERM=ansi) sends for the same phases, as
+// peers.py measured it (medians of 3 runs): the figures to stay under.
+struct Phase {
+    const char* name;
+    Keys keys;
+    int joe;
+};
+
+struct Workload {
+    Keys keys;
+    size_t typing_end = 0;                             // keys [1, typing_end) are typed
+    std::vector<std::pair<size_t, size_t>> line_keys;  // [from, to) of each typed line
+    std::vector<Phase> phases;
+    std::vector<size_t> phase_start;
+};
+
+Workload shared_keys() {
+    Workload w;
+    w.keys = {" "};  // answers "Press any key"
+    for (const char* line : LINES) {
+        const size_t from = w.keys.size();
+        w.keys += typed(line);
+        w.line_keys.emplace_back(from, w.keys.size());
+        w.keys += "\r";
+    }
+    w.keys += typed(PARAGRAPH);
+    w.keys += "\r";
+    w.typing_end = w.keys.size();
+    w.phases = {
+        {"up 10", Keys(10, UP), 145},
+        {"down 10", Keys(10, DOWN), 141},
+        {"page up", {ctrl('R')}, 266},
+        {"page down", {ctrl('C')}, 163},
+        {"end of message", {ctrl('Q'), "C"}, 0},
+        {"top of message", {ctrl('Q'), "R"}, 262},
+        {"delete a line", {ctrl('Y')}, 85},
+        {"save and exit", {ctrl('K'), "D"}, 34},
+    };
+    for (const Phase& p : w.phases) {
+        w.phase_start.push_back(w.keys.size());
+        w.keys += p.keys;
+    }
+    return w;
+}
+
+// One session on the three lines. chunks[i + 1] is what key i made the
+// editor send.
 struct Run {
     Recording plain;
     std::vector<std::string> lean;
-    // Bytes of the chunks that follow keys [from, to): chunk i + 1 is what
-    // key i made the editor send.
-    size_t plain_bytes(size_t from, size_t to) const { return sum(plain.chunks, from, to); }
-    size_t lean_bytes(size_t from, size_t to) const { return sum(lean, from, to); }
+    std::vector<std::string> named;  // lean on a terminal a line option names
+
     static size_t sum(const std::vector<std::string>& chunks, size_t from, size_t to) {
         size_t n = 0;
         for (size_t i = from + 1; i <= to && i < chunks.size(); ++i) n += chunks[i].size();
@@ -73,86 +137,81 @@ struct Run {
     }
 };
 
-Run run(const Start& start, const Keys& keys, const std::vector<std::string>& args) {
-    Harness h(start);
+Run run(const Start& start, const Keys& keys, const std::vector<std::string>& args, int rows = 25) {
+    Start how = start;
+    if (rows != 25) how.rows(rows);
+    Harness h(how);
     Run r;
     r.plain = h.record(keys, args);
-    r.lean = through_lean(r.plain.chunks);
+    r.lean = through_lean(r.plain.chunks, LeanLine{rows, false});
+    r.named = through_lean(r.plain.chunks, LeanLine{rows, true});
     return r;
 }
 
-void row(const char* what, double plain, double lean, const char* unit) {
-    std::printf("  %-44s %10.2f %10.2f %7.2f  %s\n", what, plain, lean,
-                lean > 0 ? plain / lean : 0.0, unit);
+void header(const char* title) {
+    std::printf("%s\n  %-40s %9s %9s %9s  %s\n", title, "", "plain", "lean", "vt,lean", "target");
 }
 
-void header(const char* title) {
-    std::printf("%s\n  %-44s %10s %10s %7s\n", title, "", "plain", "lean", "ratio");
+void row(const char* what, double plain, double lean, double named, const std::string& target) {
+    const bool whole = plain == static_cast<double>(static_cast<long>(plain)) &&
+                       lean == static_cast<double>(static_cast<long>(lean));
+    if (whole) {
+        std::printf("  %-40s %9.0f %9.0f %9.0f  %s\n", what, plain, lean, named, target.c_str());
+    } else {
+        std::printf("  %-40s %9.2f %9.2f %9.2f  %s\n", what, plain, lean, named, target.c_str());
+    }
+}
+
+std::string met(double figure, double most, bool below) {
+    return (below ? figure < most : figure <= most) ? "met" : "NOT met";
 }
 
 void shared_workload() {
-    Keys keys;
-    size_t end_of_line_keys = 0;
-    std::vector<std::pair<size_t, size_t>> line_keys;  // [from, to) of each typed line
-    for (const char* line : LINES) {
-        const size_t from = keys.size();
-        keys += typed(line);
-        line_keys.emplace_back(from, keys.size());
-        keys += "\r";
-    }
-    keys += typed(PARAGRAPH);
-    keys += "\r";
-    const size_t typing_end = keys.size();
-    struct Phase {
-        const char* name;
-        Keys keys;
-    };
-    const Phase phases[] = {
-        {"up 10", Keys(10, UP)},
-        {"down 10", Keys(10, DOWN)},
-        {"page up", {ctrl('R')}},
-        {"page down", {ctrl('C')}},
-        {"end of message", {ctrl('Q'), "C"}},
-        {"top of message", {ctrl('Q'), "R"}},
-        {"delete a line", {ctrl('Y')}},
-        {"save and exit", {ctrl('K'), "D"}},
-    };
-    std::vector<size_t> phase_start;
-    for (const Phase& p : phases) {
-        phase_start.push_back(keys.size());
-        keys += p.keys;
-    }
-    // As peers.py runs it: remote over stdio at 38400 bit/s. Its first key
-    // answers "Press any key".
-    const Run r = run(Start(), keys, {"1", "38400", "60", "300"});
+    const Workload w = shared_keys();
+    const Run r = run(Start(), w.keys, CALL);
     header("Shared workload of peers.py (20 lines, a 407-character paragraph, moves, save)");
-    row("whole workload, start-up included",
-        static_cast<double>(vorlan::test::total_size(r.plain.chunks)),
-        static_cast<double>(vorlan::test::total_size(r.lean)),
-        "bytes (target: under joe's 9.8 KB)");
-    const double typed_keys = static_cast<double>(typing_end);
-    row("typing phase, per typed key",
-        static_cast<double>(r.plain_bytes(0, typing_end)) / typed_keys,
-        static_cast<double>(r.lean_bytes(0, typing_end)) / typed_keys, "bytes (joe 4.6, nano 6.0)");
-    for (size_t i = 0; i < std::size(phases); ++i) {
-        const size_t to = i + 1 < std::size(phases) ? phase_start[i + 1] : keys.size();
-        row(phases[i].name, static_cast<double>(r.plain_bytes(phase_start[i], to)),
-            static_cast<double>(r.lean_bytes(phase_start[i], to)), "bytes");
+    const auto total = [](const std::vector<std::string>& c) {
+        return static_cast<double>(total_size(c));
+    };
+    row("whole workload, start-up included", total(r.plain.chunks), total(r.lean), total(r.named),
+        "under 5,000 (joe 9,802): lean " + met(total(r.lean), 5000, true) + ", vt,lean " +
+            met(total(r.named), 5000, true));
+    const double typed_keys = static_cast<double>(w.typing_end - 1);
+    const auto per_key = [&](const std::vector<std::string>& c) {
+        return static_cast<double>(Run::sum(c, 0, w.typing_end)) / typed_keys;
+    };
+    row("typing phase, per typed key", per_key(r.plain.chunks), per_key(r.lean), per_key(r.named),
+        "1.3 or fewer (joe 4.63): lean " + met(per_key(r.lean), 1.3, false) + ", vt,lean " +
+            met(per_key(r.named), 1.3, false));
+    for (size_t i = 0; i < w.phases.size(); ++i) {
+        const size_t from = w.phase_start[i];
+        const size_t to = i + 1 < w.phases.size() ? w.phase_start[i + 1] : w.keys.size();
+        const auto bytes = [&](const std::vector<std::string>& c) {
+            return static_cast<double>(Run::sum(c, from, to));
+        };
+        const double joe = w.phases[i].joe;
+        row(w.phases[i].name, bytes(r.plain.chunks), bytes(r.lean), bytes(r.named),
+            "joe's " + std::to_string(w.phases[i].joe) + ": lean " +
+                met(bytes(r.lean), joe, false) + ", vt,lean " + met(bytes(r.named), joe, false));
     }
-    // A character typed at the end of a line: every key of the 20 lines
-    // but the first, which answers "Press any key".
-    size_t plain_eol = 0;
-    size_t lean_eol = 0;
-    for (const auto& [from, to] : line_keys) {
-        const size_t start = from == 0 ? 1 : from;
-        plain_eol += r.plain_bytes(start, to);
-        lean_eol += r.lean_bytes(start, to);
-        end_of_line_keys += to - start;
+    // A character typed at the end of a line: every key of the 20 lines.
+    size_t plain_eol = 0, lean_eol = 0, named_eol = 0, eol_keys = 0;
+    for (const auto& [from, to] : w.line_keys) {
+        plain_eol += Run::sum(r.plain.chunks, from, to);
+        lean_eol += Run::sum(r.lean, from, to);
+        named_eol += Run::sum(r.named, from, to);
+        eol_keys += to - from;
     }
-    row("typing at the end of a line, per key",
-        static_cast<double>(plain_eol) / static_cast<double>(end_of_line_keys),
-        static_cast<double>(lean_eol) / static_cast<double>(end_of_line_keys),
-        "bytes (target: 1.5 or fewer)");
+    const auto eol = [&](size_t bytes) {
+        return static_cast<double>(bytes) / static_cast<double>(eol_keys);
+    };
+    row("typing at the end of a line, per key", eol(plain_eol), eol(lean_eol), eol(named_eol),
+        "1.5 or fewer");
+    for (const int rows : {24, 50}) {
+        const Run tall = run(Start(), w.keys, CALL, rows);
+        const std::string what = "whole workload at " + std::to_string(rows) + " rows";
+        row(what.c_str(), total(tall.plain.chunks), total(tall.lean), total(tall.named), "");
+    }
     std::printf("  exit code %d\n\n", r.plain.exit_code);
 }
 
@@ -189,48 +248,158 @@ std::string prose_lines(int count, const std::string& prefix) {
     return text;
 }
 
+void session_row(const char* what, const Start& start, const Keys& keys,
+                 const std::vector<std::string>& args, size_t from, const char* note) {
+    const Run r = run(start, keys, args);
+    const auto bytes = [&](const std::vector<std::string>& c) {
+        return static_cast<double>(Run::sum(c, from, keys.size()));
+    };
+    row(what, bytes(r.plain.chunks), bytes(r.lean), bytes(r.named), note);
+}
+
 void typical_sessions() {
     header("Typical sessions");
+    const std::vector<std::string> slow = {"1", "2400", "60", "300"};
     {
-        const Start reply = Start().msgtmp(prose_lines(40, "> "));
         Keys keys{" "};
         for (int i = 0; i < 3; ++i) {
             keys += typed(PARAGRAPH);
             keys += Keys{"\r", "\r"};
         }
-        const Run r = run(reply, keys, {"1", "2400", "60", "300"});
-        row("typing a reply, 3 wrapped paragraphs",
-            static_cast<double>(r.plain_bytes(1, keys.size())),
-            static_cast<double>(r.lean_bytes(1, keys.size())), "bytes");
+        session_row("typing a reply, 3 wrapped paragraphs", Start().msgtmp(prose_lines(40, "> ")),
+                    keys, slow, 1, "");
     }
     {
-        const Start reply = Start().msgtmp(prose_lines(150, "> "));
         Keys keys{" ", ctrl('K'), "Q", " "};
         for (int i = 0; i < 100; ++i) keys += Keys{"\r", DOWN};
         keys += ctrl('Q');
-        const Run r = run(reply, keys, {"1", "2400", "60", "300"});
-        row("browsing and marking 100 quote lines",
-            static_cast<double>(r.plain_bytes(1, keys.size())),
-            static_cast<double>(r.lean_bytes(1, keys.size())), "bytes");
+        session_row("browsing and marking 100 quote lines", Start().msgtmp(prose_lines(150, "> ")),
+                    keys, slow, 1, "");
     }
     {
-        const Start import = Start().file("BIG.TXT", prose_lines(373, ""));
         Keys keys{" ", ctrl('K'), "I"};
         keys += typed("BIG.TXT");
         keys += Keys{"\r", " ", ctrl('Q'), "R"};
         const size_t from = keys.size();
         for (int i = 0; i < 16; ++i) keys += ctrl('C');
         for (int i = 0; i < 16; ++i) keys += ctrl('R');
-        const Run r = run(import, keys, {"-P[]", "1", "2400", "60", "300"});
-        row("paging through a 374-line message, down and up",
-            static_cast<double>(r.plain_bytes(from, keys.size())),
-            static_cast<double>(r.lean_bytes(from, keys.size())), "bytes (16 pages down, 16 up)");
+        session_row("paging a 374-line message, 16 down, 16 up",
+                    Start().file("BIG.TXT", prose_lines(373, "")), keys,
+                    {"-P[]", "1", "2400", "60", "300"}, from, "");
     }
+}
+
+std::string visible(const std::string& bytes) {
+    std::string s;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0x1b) {
+            s += "^[";
+        } else if (b < 0x20 || b >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02x>", b);
+            s += hex;
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
+void dump(bool named) {
+    const Workload w = shared_keys();
+    const Run r = run(Start(), w.keys, CALL);
+    const std::vector<std::string>& lean = named ? r.named : r.lean;
+    for (size_t i = 0; i < lean.size(); ++i) {
+        std::printf("key %zu %s\n  plain %s\n  lean  %s\n", i,
+                    i == 0 ? "" : visible(w.keys[i - 1]).c_str(),
+                    visible(r.plain.chunks[i]).c_str(), visible(lean[i]).c_str());
+    }
+}
+
+// The workload typed into the program under callgrind, each key once the
+// bytes of the one before have come: the instructions of the whole
+// process, or -1 when it did not run as in process.
+long long instructions(const std::string& program, const std::string& port,
+                       const std::vector<std::string>& expected, const std::string& keep) {
+    vorlan::bench::ScratchDir dir;
+    std::vector<std::string> argv = {"/usr/bin/valgrind", "--tool=callgrind",
+                                     "--callgrind-out-file=" + (keep.empty() ? "/dev/null" : keep),
+                                     "--log-file=" + dir.path + "/callgrind.log", program};
+    argv.insert(argv.end(), CALL.begin(), CALL.end());
+    vorlan::bench::EditorProcess p;
+    if (!p.start(vorlan::bench::Launch{argv, {{"VORLAN_PORT1", port}}, dir.path})) return -1;
+    const Workload w = shared_keys();
+    size_t sent = expected[0].size();
+    if (!p.wait_for_size(sent, 60000)) {
+        std::fprintf(stderr, "first %zu got %zu\n", sent, p.output().size());
+        return -1;
+    }
+    for (size_t i = 0; i < w.keys.size(); ++i) {
+        p.type(w.keys[i]);
+        sent += i + 1 < expected.size() ? expected[i + 1].size() : 0;
+        if (!p.wait_for_size(sent, 20000)) {
+            std::fprintf(stderr, "key %zu want %zu got %zu\n", i, sent, p.output().size());
+            return -1;
+        }
+    }
+    const int code = p.wait_exit(120000);
+    if (code != 0 || p.output().size() != sent) {
+        std::fprintf(stderr, "exit %d size %zu want %zu\n", code, p.output().size(), sent);
+        return -1;
+    }
+    const std::string log = dir.read("callgrind.log");
+    const size_t at = log.find("Collected : ");
+    return at == std::string::npos ? -1 : std::atoll(log.c_str() + at + 12);
+}
+
+// keep: where callgrind's files go (keep.plain, keep.lean, keep.vt-lean)
+// for callgrind_annotate; empty: nowhere.
+void instruction_counts(const std::string& program, const std::string& keep) {
+    const Workload w = shared_keys();
+    const Run r = run(Start(), w.keys, CALL);
+    std::printf("Instructions of the whole process on the shared workload (callgrind)\n");
+    const auto kept = [&keep](const char* what) { return keep.empty() ? keep : keep + "." + what; };
+    const long long plain = instructions(program, "stdio", r.plain.chunks, kept("plain"));
+    const long long lean = instructions(program, "stdio,lean", r.lean, kept("lean"));
+    const long long named = instructions(program, "stdio,vt,lean", r.named, kept("vt-lean"));
+    const auto line = [plain](const char* what, long long count) {
+        if (count < 0) {
+            std::printf("  %-12s no figure: the run did not end as it does in process\n", what);
+            return;
+        }
+        if (plain <= 0 || count == plain) {
+            std::printf("  %-12s %12lld\n", what, count);
+            return;
+        }
+        const double ratio = static_cast<double>(count) / static_cast<double>(plain);
+        std::printf("  %-12s %12lld  %.2f times the plain line's (target: 3 or fewer: %s)\n", what,
+                    count, ratio, ratio <= 3.0 ? "met" : "NOT met");
+    };
+    line("plain", plain);
+    line("lean", lean);
+    line("vt,lean", named);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--dump") {
+        dump(argc > 2 && std::string(argv[2]) == "vt");
+        return 0;
+    }
+    if (mode == "--instructions" && argc > 2) {
+        // The runs happen in scratch directories.
+        char* program = realpath(argv[2], nullptr);
+        if (program == nullptr) {
+            std::fprintf(stderr, "lean_bytes: no program %s\n", argv[2]);
+            return 1;
+        }
+        instruction_counts(program, argc > 3 ? argv[3] : "");
+        std::free(program);
+        return 0;
+    }
     shared_workload();
     typical_sessions();
     return 0;

@@ -27,6 +27,9 @@ else
 fi
 
 echo; echo "== Bytes on the caller's line, plain and with the lean option =="; "$BUILD/bench/lean_bytes"
+if command -v valgrind >/dev/null 2>&1; then
+    echo; "$BUILD/bench/lean_bytes" --instructions "$BUILD/vorlan"
+fi
 
 echo; echo "== The built program as a process: start-up, memory, idle, line bytes, 200 at once, a slow caller =="
 "$BUILD/bench/process_bench" "$BUILD/vorlan"
@@ -52,5 +55,6 @@ elif [ $# -gt 0 ]; then
 fi
 
 echo
-echo "Side by side with nano and joe in WordStar mode on the shared workload (from the checkout's root; several minutes):"
-echo "  /work/shared/bench/peers.py bench --profiles vorlan-remote,vorlan-lean,jstar-ansi,nano-ansi --runs 5 --idle 10 --callgrind --cg-runs 1 --allow-unready"
+echo "Side by side with nano and joe in WordStar mode on the shared workload (from the checkout's root; several minutes;"
+echo "bench/peers_lean.py is the shared peers.py with the profile vorlan-vt-lean added):"
+echo "  bench/peers_lean.py bench --profiles vorlan-remote,vorlan-lean,vorlan-vt-lean,jstar-ansi,nano-ansi --runs 5 --idle 10 --callgrind --cg-runs 1 --allow-unready"

@@ -48,6 +48,10 @@ class LineStage {
     virtual void screen_rows(int rows) { (void)rows; }
     // True when the stage sends keys as a NUL and a PC scan code.
     virtual bool key_pairs() const { return false; }
+    // A line option named the kind of the caller's terminal (STAGE_ORDER's
+    // names_terminal): one known to have insert and delete line, reverse
+    // index and scrolling margins. Told once, before any byte passes.
+    virtual void terminal_named() {}
 };
 
 }  // namespace vorlan::bytes

@@ -36,6 +36,11 @@ bool StageChain::build(const std::vector<std::string>& options, const Factory& f
         stages_.clear();
         return false;
     }
+    const bool named = std::any_of(stages_.begin(), stages_.end(),
+                                   [](const Placed& p) { return p.place->names_terminal; });
+    if (named) {
+        for (Placed& p : stages_) p.stage->terminal_named();
+    }
     return true;
 }
 

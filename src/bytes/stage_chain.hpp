@@ -6,7 +6,8 @@
 // from the editor's side to the line's (STAGE_ORDER), and works on one or
 // both directions:
 //   vt, bbs keys only: it sees them after utf8 and telnet took theirs out
-//           (one of the two: both read the caller's keys)
+//           (one of the two: both read the caller's keys); each names the
+//           caller's terminal's kind, and every stage is told it is named
 //   lean    the screen only, as the editor draws it, before any re-encoding
 //   utf8    both ways: code page 437 as UTF-8
 //   crlf    keys only: a relaying host's CR LF and CR NUL as one Enter
@@ -29,13 +30,15 @@ namespace vorlan::bytes {
 
 struct StagePlace {
     const char* name;
-    int place;           // from the editor's side; one stage a place
-    bool toward_line;    // it works on the editor's bytes
-    bool toward_editor;  // it works on the caller's bytes
+    int place;            // from the editor's side; one stage a place
+    bool toward_line;     // it works on the editor's bytes
+    bool toward_editor;   // it works on the caller's bytes
+    bool names_terminal;  // it names the caller's terminal's kind (LineStage::terminal_named)
 };
 constexpr StagePlace STAGE_ORDER[] = {
-    {"vt", 0, false, true},  {"bbs", 0, false, true},  {"lean", 1, true, false},
-    {"utf8", 2, true, true}, {"crlf", 3, false, true}, {"telnet", 4, true, true},
+    {"vt", 0, false, true, true},    {"bbs", 0, false, true, true},
+    {"lean", 1, true, false, false}, {"utf8", 2, true, true, false},
+    {"crlf", 3, false, true, false}, {"telnet", 4, true, true, false},
 };
 
 class StageChain {

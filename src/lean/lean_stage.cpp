@@ -13,10 +13,18 @@
 //   forgotten in both pictures until a position and a clear or a repaint
 //   make it known again. After a step that may last (a mode, a character
 //   set), nothing is modelled any more and every byte passes as it comes.
-// - Colours the terminal had before the program started, or that an
-//   unmodelled sequence set, are values nobody knows. The desired picture
-//   is painted before the editor's pen leaves one, since the painter can no
-//   longer set it afterwards.
+// - Insert and delete line, reverse index and scrolling margins, on a
+//   terminal known to have them, are sent as they came and followed in
+//   both pictures; inside margins the moves up and down that terminals stop
+//   at a margin or not are sent as they came, and the row is forgotten.
+//   Other terminals may or may not take margins, so margins short of the
+//   whole screen end the savings there for good (those of the whole screen
+//   are the same either way), and the line moves are unmodelled.
+// - Colours the terminal had before the program started are the start
+//   pen, the same for both pictures; those that an unmodelled sequence set
+//   are values nobody knows. The desired picture is painted before the
+//   editor's pen leaves one, since the painter can no longer set it
+//   afterwards.
 // The stage knows the caller's screen size; the parser knows no screen, and
 // the painter no bytes but its own.
 #include "lean/lean_stage.hpp"
@@ -36,6 +44,17 @@ namespace {
 constexpr int COLUMNS = 80;
 constexpr int ROWS = 25;
 
+// Insert (insert) or delete lines at the cursor, within full margins.
+void move_lines(Picture& p, int n, bool insert) {
+    if (insert) {
+        p.scroll_down(p.row, p.rows(), n, p.pen);
+    } else {
+        p.scroll_up(p.row, p.rows(), n, p.pen);
+    }
+    // The column stays on some terminals, goes to the margin on others.
+    if (p.column != 1) p.column = 0;
+}
+
 // What an unmodelled or uncertain byte does to a picture, the same for the
 // terminal's and the desired one: the bytes were sent as they came.
 void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
@@ -46,7 +65,7 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
                 if (p.column < p.columns()) {
                     ++p.column;
                 } else {
-                    if (p.row == p.rows()) p.forget_content();
+                    if (p.row == p.bottom() || p.row == p.rows()) p.forget_content();
                     p.forget_cursor();
                 }
             } else {
@@ -61,10 +80,10 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
         case Kind::line_feed:
             if (p.row == 0) {
                 p.forget_content();
+            } else if (p.row == p.bottom()) {
+                p.scroll_up(p.top(), p.bottom(), 1, p.pen);
             } else if (p.row < p.rows()) {
                 ++p.row;
-            } else {
-                p.scroll(p.pen);
             }
             if (p.column != 1) p.column = 0;
             break;
@@ -75,10 +94,14 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
             p.forget_cursor();
             break;
         case Kind::up:
-            p.row = op.a == 0 || p.row == 0 ? 0 : std::max(1, p.row - op.a);
-            break;
         case Kind::down:
-            p.row = op.a == 0 || p.row == 0 ? 0 : std::min(p.rows(), p.row + op.a);
+            if (op.a == 0 || p.row == 0 || !p.full_margins()) {
+                p.row = 0;
+            } else if (op.kind == Kind::up) {
+                p.row = std::max(1, p.row - op.a);
+            } else {
+                p.row = std::min(p.rows(), p.row + op.a);
+            }
             break;
         case Kind::right:
             p.column = op.a == 0 || p.column == 0 ? 0 : std::min(p.columns(), p.column + op.a);
@@ -102,6 +125,21 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
         case Kind::unknown_attributes:
             p.pen = fresh;
             break;
+        case Kind::insert_lines:
+        case Kind::delete_lines:
+            move_lines(p, op.a, op.kind == Kind::insert_lines);
+            break;
+        case Kind::reverse_index:
+            if (p.row > 1) {
+                --p.row;
+            } else {
+                p.scroll_down(1, p.rows(), 1, p.pen);
+            }
+            break;
+        case Kind::margins:
+            p.set_margins(op.a == 0 ? 1 : op.a, op.b == 0 ? p.rows() : op.b);
+            p.forget_cursor();  // home on most terminals, but not known on all
+            break;
         case Kind::form_feed:
             p.forget_content();
             p.forget_cursor();
@@ -123,22 +161,23 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
 struct LeanStage::Model {
     Picture known{COLUMNS, ROWS};    // what the caller's terminal shows
     Picture desired{COLUMNS, ROWS};  // what it would show with the editor's bytes as written
-    Scrolls scrolls;                 // line feeds at the bottom row in desired, not yet sent
-    bool held_line_feed = false;     // a line feed away from column 1, CR may follow
-    bool transparent = false;        // after a lasting change: nothing is modelled any more
+    Scrolls scrolls;                 // line feeds at the bottom margin in desired, not yet sent
+    Vocabulary vocabulary;
+    Trials trials;
+    bool held_line_feed = false;  // a line feed away from column 1, CR may follow
+    bool transparent = false;     // after a lasting change: nothing is modelled any more
     Unknowns unknowns;
     Parser parser;
     std::string* out = nullptr;
 
     Model() {
-        const Pen start = unknowns.fresh_pen();  // whatever the terminal had before
-        known.pen = start;
-        desired.pen = start;
+        known.pen = Pen::start();
+        desired.pen = Pen::start();
     }
 
     // Paints desired onto the terminal; with place_cursor the cursor too.
     void update(bool place_cursor) {
-        paint(known, desired, scrolls, place_cursor, *out);
+        paint(known, desired, scrolls, vocabulary, place_cursor, *out, trials);
         desired.clear_changes();
         scrolls = Scrolls{};
     }
@@ -150,30 +189,49 @@ struct LeanStage::Model {
         paint_pen(known, desired.pen, *out);
     }
 
-    void send_as_is(const Op& op) {
-        bring_up_to_date();
-        *out += op.bytes;
-        const bool unknown_pen = op.kind == Kind::other || op.kind == Kind::unknown_attributes ||
-                                 op.kind == Kind::lasting;
-        const Pen fresh = unknown_pen ? unknowns.fresh_pen() : Pen{};
-        apply_as_sent(known, op, fresh);
-        apply_as_sent(desired, op, fresh);
+    // A pen nobody knows; when they have all been handed out, no cell may
+    // keep one any more and they start again.
+    Pen fresh_pen() {
+        if (unknowns.exhausted()) {
+            known.forget_content();
+            desired.forget_content();
+            unknowns.restart();
+        }
+        return unknowns.fresh_pen();
     }
 
+    // Sent as it came, and followed in both pictures as kind does.
+    void send_as(const Op& op, Kind kind) {
+        bring_up_to_date();
+        *out += op.bytes;
+        const bool unknown_pen =
+            kind == Kind::other || kind == Kind::unknown_attributes || kind == Kind::lasting;
+        const Pen fresh = unknown_pen ? fresh_pen() : Pen{};
+        Op as = op;
+        as.kind = kind;
+        apply_as_sent(known, as, fresh);
+        apply_as_sent(desired, as, fresh);
+    }
+
+    void send_as_is(const Op& op) { send_as(op, op.kind); }
+
     void line_feed_in_desired() {
-        if (desired.row < desired.rows()) {
-            ++desired.row;
-            return;
+        Picture& d = desired;
+        if (d.row == d.bottom()) {
+            d.scroll_up(d.top(), d.bottom(), 1, d.pen);
+            scrolls.add(d.pen, d.rows());
+        } else if (d.row < d.rows()) {
+            ++d.row;
         }
-        desired.scroll(desired.pen);
-        scrolls.add(desired.pen, desired.rows());
     }
 
     // The program draws for another height from here on: what the terminal
     // shows is not known any more (its size changed under it), so bytes go
     // as they come until a clear or a repaint makes the screen known again.
+    // Margins set may or may not survive a change of size.
     void resize(int rows) {
         if (held_line_feed) send_held_line_feed();
+        if (!known.full_margins()) transparent = true;
         for (Picture* p : {&known, &desired}) {
             Picture fresh{p->columns(), rows};
             fresh.pen = p->pen;
@@ -189,6 +247,33 @@ struct LeanStage::Model {
         lf.kind = Kind::line_feed;
         lf.bytes = "\n";
         send_as_is(lf);
+    }
+
+    // Insert and delete line, reverse index and margins: followed where the
+    // terminal is known to have them, from a known cursor inside full
+    // margins; otherwise sent as unmodelled.
+    void handle_lines(const Op& op) {
+        const Picture& d = desired;
+        if (op.kind == Kind::margins) {
+            // Margins of the whole screen are the same on every terminal,
+            // whether it has margins or not; only the cursor may have gone
+            // home.
+            const int top = op.a == 0 ? 1 : op.a;
+            const int bottom = op.b == 0 ? d.rows() : op.b;
+            const bool whole = top == 1 && bottom == d.rows();
+            if (whole || (vocabulary.lines && top < bottom && bottom <= d.rows())) {
+                send_as_is(op);
+            } else {
+                send_as(op, Kind::lasting);
+                transparent = true;
+            }
+            return;
+        }
+        if (!vocabulary.lines || d.row == 0 || !d.full_margins()) {
+            send_as(op, Kind::other);
+            return;
+        }
+        send_as_is(op);
     }
 
     void handle(const Op& op) {
@@ -230,11 +315,14 @@ struct LeanStage::Model {
                 return;
             case Kind::up:
             case Kind::down:
+                // Inside margins some terminals stop at them and some not.
+                if (!placed || op.a == 0 || !d.full_margins()) break;
+                if (op.kind == Kind::up) d.row = std::max(1, d.row - op.a);
+                if (op.kind == Kind::down) d.row = std::min(d.rows(), d.row + op.a);
+                return;
             case Kind::right:
             case Kind::left:
                 if (!placed || op.a == 0) break;
-                if (op.kind == Kind::up) d.row = std::max(1, d.row - op.a);
-                if (op.kind == Kind::down) d.row = std::min(d.rows(), d.row + op.a);
                 if (op.kind == Kind::right) d.column = std::min(d.columns(), d.column + op.a);
                 if (op.kind == Kind::left) d.column = std::max(1, d.column - op.a);
                 return;
@@ -259,6 +347,12 @@ struct LeanStage::Model {
                 d.pen = next;
                 return;
             }
+            case Kind::insert_lines:
+            case Kind::delete_lines:
+            case Kind::reverse_index:
+            case Kind::margins:
+                handle_lines(op);
+                return;
             case Kind::lasting:
                 // The picture cannot follow the terminal any more: from here
                 // on every byte passes as it comes.
@@ -276,32 +370,42 @@ struct LeanStage::Model {
     void flush() {
         // Half a sequence at a key wait: some terminals take what came so
         // far as it stands.
-        if (const std::optional<Op> op = parser.cut()) handle(*op);
+        if (const Op* op = parser.cut()) handle(*op);
         if (transparent) return;
         if (held_line_feed) send_held_line_feed();
         if (desired.cursor_known()) update(true);
     }
 
-    void feed(uint8_t byte) {
-        if (transparent) {
-            *out += static_cast<char>(byte);
-            return;
+    void feed(std::string_view bytes) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const auto byte = static_cast<uint8_t>(bytes[i]);
+            if (transparent) {
+                out->append(bytes.substr(i));
+                return;
+            }
+            const Op* op = parser.feed(byte);
+            if (op == nullptr) continue;
+            const bool again = parser.feed_again();
+            handle(*op);
+            if (again) --i;  // the byte begins the next step
         }
-        const std::optional<Op> op = parser.feed(byte);
-        if (!op) return;
-        handle(*op);
-        if (parser.feed_again()) feed(byte);
     }
 };
 
-LeanStage::LeanStage() : model_(std::make_unique<Model>()) {}
+LeanStage::LeanStage(bool terminal_named) : model_(std::make_unique<Model>()) {
+    model_->vocabulary.lines = terminal_named;
+}
 
 LeanStage::~LeanStage() = default;
+
+void LeanStage::terminal_named() {
+    model_->vocabulary.lines = true;
+}
 
 void LeanStage::send(std::string_view bytes, std::string& out) {
     model_->out = &out;
     take_new_height();
-    for (const char c : bytes) model_->feed(static_cast<uint8_t>(c));
+    model_->feed(bytes);
     model_->out = nullptr;
 }
 

@@ -15,9 +15,17 @@
 // feed, a line feed away from column 1 that no carriage return follows), the
 // terminal is first brought up to date, then the bytes go out as they came,
 // and whatever they may have changed is forgotten until an absolute
-// positioning and a clear or a repaint make it known again. Colours the
-// terminal had before the program started, or that an unmodelled sequence
-// set, are treated as unknown values that stay equal to themselves.
+// positioning and a clear or a repaint make it known again. The colours the
+// terminal had before the program started are one unknown, the same for the
+// editor's bytes and the stage's (a blank in them is the same blank either
+// way); those an unmodelled sequence set are unknown values that stay equal
+// to themselves.
+//
+// When a line option (vt, bbs) names the caller's terminal, one known to
+// have insert and delete line, reverse index and scrolling margins, the
+// stage may move the rows the terminal still shows with them, and follows
+// them (and the margins) in the editor's bytes; otherwise they go out as
+// they came.
 #pragma once
 
 #include <memory>
@@ -30,7 +38,7 @@ namespace vorlan::lean {
 
 class LeanStage : public bytes::LineStage {
   public:
-    LeanStage();
+    explicit LeanStage(bool terminal_named = false);
     ~LeanStage() override;
     LeanStage(const LeanStage&) = delete;
     LeanStage& operator=(const LeanStage&) = delete;
@@ -41,6 +49,9 @@ class LeanStage : public bytes::LineStage {
     void receive(std::string_view bytes, std::string& keys, std::string& answer) override;
     // From the next bytes on the screen has this height.
     void screen_rows(int rows) override;
+    // The caller's terminal has insert and delete line, reverse index and
+    // scrolling margins.
+    void terminal_named() override;
 
   private:
     struct Model;

@@ -1,12 +1,13 @@
 // The painter: the bytes that turn the picture of what the terminal shows
 // into the desired picture, as few as it finds, the cursor included.
 //
-// It paints only rows the desired picture changed, sends no cell that
+// It paints only cells the desired picture changed, sends no cell that
 // already looks right, merges moves into the shortest form, sets colours
 // only where a cell needs them, and weighs scrolling as the editor did
-// against repainting, clearing and scrolling where rows moved up. It knows
-// the sequences it sends and how terminals differ on them, not the
-// editor's bytes: the desired picture and its scrolls are all it is told.
+// against repainting, clearing, and moving the rows it still shows where
+// the desired picture has them. It knows the sequences it sends and how
+// terminals differ on them, not the editor's bytes: the desired picture
+// and its scrolls are all it is told.
 #pragma once
 
 #include <string>
@@ -16,8 +17,15 @@
 
 namespace vorlan::lean {
 
-// The line feeds at the bottom row that scrolled the desired picture since
-// the terminal was last brought up to date.
+// The sequences the caller's terminal is known to have beyond the plain
+// ones: with lines, insert line, delete line and reverse index (a line
+// option named the terminal's kind).
+struct Vocabulary {
+    bool lines = false;
+};
+
+// The line feeds at the bottom margin that scrolled the desired picture
+// since the terminal was last brought up to date.
 struct Scrolls {
     int count = 0;
     std::vector<Pen> fills;  // the pen each of the latest brought its row in with, oldest first
@@ -29,15 +37,25 @@ struct Scrolls {
     }
 };
 
+// The pictures and bytes of the ways a paint tries, kept from one paint to
+// the next so that their room is made once.
+struct Trials {
+    Picture trial{0, 0};
+    Picture best{0, 0};
+    std::string bytes;
+    std::string best_bytes;
+};
+
 // Appends to out the bytes that make the terminal show desired, and records
-// them in known (both pictures of one size). Only rows desired marks as
-// changed are painted, unless a clear or a scroll the editor did not make
-// is the way chosen: then every row is. With place_cursor the cursor goes
-// where desired has it; without, it stays where painting left it. A cell
-// whose colours hold a value nobody knows that the terminal's pen has left
-// can no longer be made, and stays as it is.
-void paint(Picture& known, const Picture& desired, const Scrolls& scrolls, bool place_cursor,
-           std::string& out);
+// them in known (both pictures of one size and with the same margins).
+// Only cells desired marks as changed are painted, unless a clear, a scroll
+// the editor did not make or lines inserted or deleted is the way chosen:
+// then every row is. With place_cursor the cursor goes where desired has
+// it; without, it stays where painting left it. A cell whose colours hold
+// a value nobody knows that the terminal's pen has left can no longer be
+// made, and stays as it is.
+void paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
+           const Vocabulary& vocabulary, bool place_cursor, std::string& out, Trials& trials);
 
 // Appends the SGR sequence that sets the terminal's pen to pen and records
 // it in known; nothing when it cannot be done (pen holds a value nobody

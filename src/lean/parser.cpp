@@ -11,7 +11,6 @@ namespace vorlan::lean {
 namespace {
 
 constexpr char ESC = '\x1b';
-constexpr size_t LONGEST_SEQUENCE = 64;
 
 Kind control_kind(uint8_t byte) {
     switch (byte) {
@@ -48,49 +47,31 @@ bool lasting_control(std::string_view body, char final_byte) {
 
 }  // namespace
 
-Op Parser::single(Kind kind, uint8_t byte) {
-    byte_ = static_cast<char>(byte);
-    Op op;
-    op.kind = kind;
-    op.bytes = std::string_view(&byte_, 1);
-    return op;
-}
-
 // A complete escape sequence, or one broken off: in the latter case
 // terminals go different ways from here, and some may keep a mode.
-Op Parser::whole_sequence(Kind kind) {
-    Op op;
-    op.kind = kind;
-    op.bytes = sequence_;
+const Op* Parser::whole_sequence(Kind kind) {
+    op_.kind = kind;
+    op_.bytes = std::string_view(sequence_, length_);
+    op_.a = op_.b = 0;
     state_ = State::ground;
-    return op;
+    return &op_;
 }
 
-std::optional<Op> Parser::cut() {
-    if (state_ == State::ground) return std::nullopt;
+const Op* Parser::cut() {
+    if (state_ == State::ground) return nullptr;
     return whole_sequence(Kind::lasting);
 }
 
-// ESC [ parameters final, complete in sequence_.
-Op Parser::control_sequence() {
-    Op op = whole_sequence(Kind::other);
-    const char final_byte = sequence_.back();
-    const std::string_view body(sequence_.data() + 2, sequence_.size() - 3);
-    int params[MOST_CODES];
-    size_t count = 0;
-    bool usable = true;
-    int value = -1;  // -1: empty, the default
-    for (const char ch : body) {
-        if (ch >= '0' && ch <= '9') {
-            value = std::min(9999, (value < 0 ? 0 : value) * 10 + (ch - '0'));
-        } else if (ch == ';' && count + 1 < MOST_CODES) {
-            params[count++] = value;
-            value = -1;
-        } else {
-            usable = false;  // a private marker, an intermediate, too many
-        }
-    }
-    params[count++] = value;
+// ESC [ parameters final, complete in sequence_, its parameters taken.
+const Op* Parser::control_sequence() {
+    Op& op = op_;
+    whole_sequence(Kind::other);
+    const char final_byte = sequence_[length_ - 1];
+    const std::string_view body(sequence_ + 2, length_ - 3);
+    int* const params = params_;
+    params[count_++] = value_;
+    const size_t count = count_;
+    const bool usable = usable_;
     const auto param = [&](size_t i, int fallback) {
         return i < count && params[i] >= 0 ? params[i] : fallback;
     };
@@ -117,6 +98,18 @@ Op Parser::control_sequence() {
             case 'K':
                 if (count == 1 && param(0, 0) == 0) op.kind = Kind::erase_line;
                 break;
+            case 'L':
+            case 'M':
+                if (count > 1) break;
+                op.kind = final_byte == 'L' ? Kind::insert_lines : Kind::delete_lines;
+                op.a = std::max(1, param(0, 1));
+                break;
+            case 'r':
+                if (count > 2) break;
+                op.kind = Kind::margins;
+                op.a = param(0, 0);
+                op.b = param(1, 0);
+                break;
             case 'J':
                 if (count == 1 && params[0] == 2) op.kind = Kind::erase_screen;
                 break;
@@ -134,21 +127,18 @@ Op Parser::control_sequence() {
         }
     }
     if (op.kind == Kind::other && lasting_control(body, final_byte)) op.kind = Kind::lasting;
-    return op;
+    return &op;
 }
 
-std::optional<Op> Parser::feed(uint8_t byte) {
+const Op* Parser::feed_rest(uint8_t byte) {
     feed_again_ = false;
     if (state_ == State::ground) {
+        if (byte >= 0x20 && byte != 0x7F) return single(Kind::print, byte);
         if (byte == ESC) {
-            sequence_.assign(1, ESC);
+            sequence_[0] = ESC;
+            length_ = 1;
             state_ = State::escape;
-            return std::nullopt;
-        }
-        if (byte >= 0x20 && byte != 0x7F) {
-            Op op = single(Kind::print, byte);
-            op.a = byte;
-            return op;
+            return nullptr;
         }
         return single(control_kind(byte), byte);
     }
@@ -156,37 +146,42 @@ std::optional<Op> Parser::feed(uint8_t byte) {
         feed_again_ = true;
         return whole_sequence(Kind::lasting);
     }
-    sequence_ += static_cast<char>(byte);
-    if (byte < 0x20 || byte >= 0x7F || sequence_.size() > LONGEST_SEQUENCE) {
+    sequence_[length_++] = static_cast<char>(byte);
+    if (byte < 0x20 || byte >= 0x7F || length_ > LONGEST_SEQUENCE) {
         return whole_sequence(Kind::lasting);  // terminals differ on what a control inside does
     }
     switch (state_) {
         case State::escape:
             if (byte == '[') {
                 state_ = State::csi;
+                count_ = 0;
+                value_ = -1;
+                usable_ = true;
             } else if (byte <= 0x2F) {
                 state_ = State::intermediate;
             } else {
                 // Saving and restoring the cursor, a reset, index, keypad
                 // modes, the start of a string: forgotten after; anything
                 // else may last.
+                if (byte == 'M') return whole_sequence(Kind::reverse_index);
                 const bool passing =
-                    std::string_view("78cDEMHNOZ=>\\P]X^_").find(static_cast<char>(byte)) !=
+                    std::string_view("78cDEHNOZ=>\\P]X^_").find(static_cast<char>(byte)) !=
                     std::string_view::npos;
                 return whole_sequence(passing ? Kind::other : Kind::lasting);
             }
-            return std::nullopt;
+            return nullptr;
         case State::intermediate:
             // ESC ( 0 and the like: character sets, for good.
             if (byte > 0x2F) return whole_sequence(Kind::lasting);
-            return std::nullopt;
+            return nullptr;
         case State::csi:
             if (byte >= 0x40) return control_sequence();
-            return std::nullopt;
+            parameter(byte);
+            return nullptr;
         case State::ground:
             break;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 }  // namespace vorlan::lean

@@ -7,15 +7,15 @@
 // codes the picture models). A step the screen model cannot follow is
 // told apart by its kind: `other` for bytes and sequences whose effect is
 // over once they are done, `lasting` for those that may change how a
-// terminal takes later bytes (modes, margins, character sets, a sequence
-// broken off halfway, on which terminals go different ways).
+// terminal takes later bytes (modes, character sets, a sequence broken off
+// halfway, on which terminals go different ways). Insert and delete line,
+// reverse index and the scrolling margins have kinds of their own: only
+// the stage knows whether the caller's terminal has them.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace vorlan::lean {
@@ -38,23 +38,40 @@ enum class Kind {
     erase_screen,  // ESC [ 2 J
     attributes,    // SGR with codes that the pen models only
     unknown_attributes,
+    insert_lines,   // ESC [ n L
+    delete_lines,   // ESC [ n M
+    reverse_index,  // ESC M
+    margins,        // ESC [ top ; bottom r
     other,
     lasting  // may change how the terminal takes later bytes: modes, margins, character sets
 };
 
 struct Op {
     Kind kind = Kind::other;
-    std::string_view bytes;               // as they came; valid until the next byte is fed
-    int a = 0;                            // print: the byte; position: the row; a move: the count
-    int b = 0;                            // position: the column
+    std::string_view bytes;  // as they came; valid until the next byte is fed
+    int a = 0;  // print: the byte; position: the row; a move or lines: the count; margins: the top
+    int b = 0;  // position: the column; margins: the bottom (0 for either: the default)
     std::array<int, MOST_CODES> codes{};  // attributes: the SGR codes, an empty one as 0
     size_t code_count = 0;
 };
 
 class Parser {
   public:
-    // Takes the editor's next byte; returns the step it completes, if any.
-    std::optional<Op> feed(uint8_t byte);
+    // Takes the editor's next byte; returns the step it completes, if any,
+    // valid until the next call. (Text and the numbers of a sequence, most
+    // of what comes, are taken here.)
+    const Op* feed(uint8_t byte) {
+        if (state_ == State::ground && byte >= 0x20 && byte != 0x7F) {
+            feed_again_ = false;
+            return single(Kind::print, byte);
+        }
+        if (state_ == State::csi && byte >= '0' && byte <= ';' && length_ < LONGEST_SEQUENCE) {
+            sequence_[length_++] = static_cast<char>(byte);
+            parameter(byte);
+            return nullptr;
+        }
+        return feed_rest(byte);
+    }
 
     // True after a feed in which an ESC broke off the sequence begun: the
     // step returned is that sequence, and the ESC is still to be fed (it
@@ -63,19 +80,48 @@ class Parser {
 
     // The sequence begun so far, broken off (a key wait: some terminals
     // take what came so far as it stands); none when no sequence is begun.
-    std::optional<Op> cut();
+    const Op* cut();
 
   private:
     enum class State { ground, escape, intermediate, csi };
+    static constexpr size_t LONGEST_SEQUENCE = 64;
 
-    Op single(Kind kind, uint8_t byte);
-    Op whole_sequence(Kind kind);
-    Op control_sequence();
+    const Op* single(Kind kind, uint8_t byte) {
+        byte_ = static_cast<char>(byte);
+        op_.kind = kind;
+        op_.bytes = std::string_view(&byte_, 1);
+        op_.a = byte;
+        return &op_;
+    }
+    // A parameter byte of a control sequence (0x20 to 0x3F), taken as it
+    // comes.
+    void parameter(uint8_t byte) {
+        if (byte >= '0' && byte <= '9') {
+            value_ = (value_ < 0 ? 0 : value_) * 10 + (byte - '0');
+            if (value_ > 9999) value_ = 9999;
+        } else if (byte == ';' && count_ + 1 < MOST_CODES) {
+            params_[count_++] = value_;
+            value_ = -1;
+        } else {
+            usable_ = false;  // a private marker, an intermediate, too many
+        }
+    }
+    const Op* feed_rest(uint8_t byte);
+    const Op* whole_sequence(Kind kind);
+    const Op* control_sequence();
 
     State state_ = State::ground;
-    std::string sequence_;  // the escape sequence begun, ESC included
-    char byte_ = 0;         // the byte of a one-byte step
+    char sequence_[LONGEST_SEQUENCE + 1] = {};  // the escape sequence begun, ESC included
+    size_t length_ = 0;
+    char byte_ = 0;  // the byte of a one-byte step
     bool feed_again_ = false;
+    // The parameters of the control sequence begun: those complete, the
+    // one being read (-1 empty, the default), and whether all are numbers.
+    int params_[MOST_CODES] = {};
+    size_t count_ = 0;
+    int value_ = -1;
+    bool usable_ = true;
+    Op op_;
 };
 
 }  // namespace vorlan::lean

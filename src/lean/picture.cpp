@@ -1,20 +1,23 @@
 // The picture's cells and its pen: what writing, erasing and scrolling
 // record, and what SGR codes do to a pen. Nothing here decides what is sent.
+//
+// Rows are stored apart from the order they show in, so that a scroll or a
+// line inserted or deleted moves row numbers, not cells.
 #include "lean/picture.hpp"
 
-#include <limits>
-
 #include <algorithm>
+#include <cstring>
 
 namespace vorlan::lean {
 
 namespace {
 
-constexpr Value Pen::*FIELDS[] = {&Pen::fg,    &Pen::bg,      &Pen::bold,   &Pen::underline,
-                                  &Pen::blink, &Pen::reverse, &Pen::conceal};
-
 bool is_unknown(Value v) {
-    return v >= FIRST_UNKNOWN;
+    return v >= START;
+}
+
+bool same_cell(const Cell& a, const Cell& b) {
+    return a.known == b.known && a.erased == b.erased && a.ch == b.ch && a.pen == b.pen;
 }
 
 }  // namespace
@@ -30,77 +33,143 @@ Pen with_code(Pen pen, int code) {
     for (const Flag& f : FLAGS) {
         if (f.code == code) pen.*f.field = 1;
     }
-    if (code >= 30 && code <= 37) pen.fg = code - 30;
-    if (code >= 40 && code <= 47) pen.bg = code - 40;
+    if (code >= 30 && code <= 37) pen.fg = static_cast<Value>(code - 30);
+    if (code >= 40 && code <= 47) pen.bg = static_cast<Value>(code - 40);
     return pen;
 }
 
 bool leaves_unknown(const Pen& from, const Pen& to) {
-    return std::any_of(std::begin(FIELDS), std::end(FIELDS), [&](const auto field) {
-        return is_unknown(from.*field) && to.*field != from.*field;
-    });
+    const auto leaves = [](Value a, Value b) { return is_unknown(a) && a != b; };
+    return leaves(from.fg, to.fg) || leaves(from.bg, to.bg) || leaves(from.bold, to.bold) ||
+           leaves(from.underline, to.underline) || leaves(from.blink, to.blink) ||
+           leaves(from.reverse, to.reverse) || leaves(from.conceal, to.conceal);
 }
 
 Pen Unknowns::fresh_pen() {
-    Pen p;
-    for (const auto field : FIELDS) {
-        // After 2^31 of them the numbers start again, without overflowing.
-        if (next_ == std::numeric_limits<Value>::max()) next_ = FIRST_UNKNOWN;
-        p.*field = next_++;
-    }
-    return p;
+    // One value for every attribute: they are only compared field by field.
+    const auto v = static_cast<Value>(next_++);
+    return Pen{v, v, v, v, v, v, v};
 }
 
 Picture::Picture(int columns, int rows)
     : columns_(columns),
       rows_(rows),
+      columns_u_(static_cast<size_t>(columns)),
+      top_(1),
+      bottom_(rows),
       cells_(static_cast<size_t>(columns * rows)),
-      changed_(static_cast<size_t>(rows)) {}
+      order_(static_cast<size_t>(rows)),
+      changed_(static_cast<size_t>(rows)),
+      unknown_in_(static_cast<size_t>(rows), static_cast<uint16_t>(columns)),
+      tail_(static_cast<size_t>(rows), static_cast<uint8_t>(columns + 1)),
+      tail_pen_(static_cast<size_t>(rows)),
+      unknown_cells_(columns * rows) {
+    for (int r = 0; r < rows; ++r) order_[static_cast<size_t>(r)] = static_cast<uint16_t>(r);
+}
 
-bool Picture::fully_known() const {
-    return std::all_of(cells_.begin(), cells_.end(), [](const Cell& c) { return c.known; });
+void Picture::set_margins(int top, int bottom) {
+    top_ = top;
+    bottom_ = bottom;
+}
+
+void Picture::changed(int r, int from, int to) {
+    Span& s = changed_[index(r)];
+    if (s.from == 0 || from < s.from) s.from = static_cast<uint8_t>(from);
+    if (to > s.to) s.to = static_cast<uint8_t>(to);
+}
+
+void Picture::mark_rows_changed(int first, int last) {
+    for (int r = first; r <= last; ++r)
+        changed_[index(r)] = Span{1, static_cast<uint8_t>(columns_)};
+}
+
+void Picture::set_cell(int c, int r, const Cell& value) {
+    Cell& old = cell(c, r);
+    if (same_cell(old, value)) return;
+    const size_t stored = order_[index(r)];
+    if (!old.known) {
+        --unknown_in_[stored];
+        --unknown_cells_;
+    }
+    if (c >= tail_[stored] && !value.erased) tail_[stored] = static_cast<uint8_t>(c + 1);
+    old = value;
+    changed(r, c, c);
 }
 
 void Picture::forget_content() {
-    if (!any_known_) return;
+    if (unknown_cells_ == rows_ * columns_) return;
     for (Cell& c : cells_) c.known = false;
-    any_known_ = false;
-    mark_all_changed();
+    std::fill(unknown_in_.begin(), unknown_in_.end(), static_cast<uint16_t>(columns_));
+    std::fill(tail_.begin(), tail_.end(), static_cast<uint8_t>(columns_ + 1));
+    unknown_cells_ = rows_ * columns_;
+    mark_rows_changed(1, rows_);
 }
 
 void Picture::forget_row(int r) {
-    for (int c = 1; c <= columns_; ++c) cells_[index(c, r)].known = false;
-    changed_[static_cast<size_t>(r - 1)] = true;
+    const size_t first = start_of(r);
+    for (size_t i = 0; i < columns_u_; ++i) cells_[first + i].known = false;
+    const size_t stored = order_[index(r)];
+    unknown_cells_ += columns_ - unknown_in_[stored];
+    unknown_in_[stored] = static_cast<uint16_t>(columns_);
+    tail_[stored] = static_cast<uint8_t>(columns_ + 1);
+    changed(r, 1, columns_);
 }
 
 void Picture::write(int c, int r, uint8_t ch, const Pen& p) {
-    cells_[index(c, r)] = Cell{p, ch, true, false};
-    any_known_ = true;
-    changed_[static_cast<size_t>(r - 1)] = true;
+    set_cell(c, r, Cell{p, ch, true, false});
 }
 
 void Picture::erase(int from, int r, const Pen& p) {
-    for (int c = from; c <= columns_; ++c) cells_[index(c, r)] = Cell{p, ' ', true, true};
-    any_known_ = true;
-    changed_[static_cast<size_t>(r - 1)] = true;
+    const size_t stored = order_[index(r)];
+    // Cells of the erased tail in the same pen stay as they are.
+    int last = columns_;
+    if (p == tail_pen_[stored]) last = std::min(last, tail_[stored] - 1);
+    if (from > last) return;
+    const Cell blank{p, ' ', true, true};
+    for (int c = from; c <= last; ++c) set_cell(c, r, blank);
+    tail_[stored] = static_cast<uint8_t>(from);
+    tail_pen_[stored] = p;
 }
 
 void Picture::erase_all(const Pen& p) {
-    for (int r = 1; r <= rows_; ++r) erase(1, r, p);
+    for (int r = 1; r <= rows_; ++r) {
+        const size_t stored = order_[index(r)];
+        if (tail_[stored] == 1 && tail_pen_[stored] == p) continue;
+        erase_stored_row(r, p);
+        changed(r, 1, columns_);
+    }
 }
 
-void Picture::scroll(const Pen& fill) {
-    std::copy(cells_.begin() + columns_, cells_.end(), cells_.begin());
-    erase(1, rows_, fill);
-    mark_all_changed();
+// Row r's cells, which came in from elsewhere: all erased in p.
+void Picture::erase_stored_row(int r, const Pen& p) {
+    const size_t first = start_of(r);
+    const Cell blank{p, ' ', true, true};
+    for (size_t i = 0; i < columns_u_; ++i) cells_[first + i] = blank;
+    const size_t stored = order_[index(r)];
+    unknown_cells_ -= unknown_in_[stored];
+    unknown_in_[stored] = 0;
+    tail_[stored] = 1;
+    tail_pen_[stored] = p;
+}
+
+void Picture::scroll_up(int first, int last, int n, const Pen& fill) {
+    n = std::min(n, last - first + 1);
+    const auto begin = order_.begin() + first - 1;
+    std::rotate(begin, begin + n, order_.begin() + last);
+    for (int r = last - n + 1; r <= last; ++r) erase_stored_row(r, fill);
+    mark_rows_changed(first, last);
+}
+
+void Picture::scroll_down(int first, int last, int n, const Pen& fill) {
+    n = std::min(n, last - first + 1);
+    const auto begin = order_.begin() + first - 1;
+    std::rotate(begin, order_.begin() + last - n, order_.begin() + last);
+    for (int r = first; r < first + n; ++r) erase_stored_row(r, fill);
+    mark_rows_changed(first, last);
 }
 
 void Picture::clear_changes() {
-    std::fill(changed_.begin(), changed_.end(), false);
-}
-
-void Picture::mark_all_changed() {
-    std::fill(changed_.begin(), changed_.end(), true);
+    std::memset(changed_.data(), 0, changed_.size() * sizeof(Span));
 }
 
 }  // namespace vorlan::lean

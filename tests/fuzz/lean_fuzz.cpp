@@ -1,7 +1,9 @@
 // The lean line stage on any stream at all, as a help file may send: the
-// input is the stream, cut into key waits at every byte 1Fh. At every cut
-// the plain stream and what lean makes of it, rendered by libvterm as a BBS
-// terminal, a VT100 and a VT100 in newline mode, must show the same screen.
+// input's first byte picks the caller's height (24, 25 or 50 rows) and
+// whether a line option names the terminal (insert and delete line,
+// reverse index, margins); the rest is the stream, cut into key waits at
+// every byte 1Fh. At every cut the plain stream and what lean makes of it,
+// rendered by libvterm on the terminals below, must show the same screen.
 // (lean_screen_fuzz drives the editor itself.)
 //
 // Built with the other fuzzers (make fuzz-build, or CXX=clang++ cmake
@@ -24,14 +26,19 @@ struct Terminal {
     const char* setup;
 };
 
-const Terminal TERMINALS[] = {
-    {Screen::Clears::bbs, ""}, {Screen::Clears::vt, ""}, {Screen::Clears::vt, "\x1b[20h"}};
+// A BBS terminal, a VT100, one in newline mode, and a BBS terminal in
+// colours the host left in force (bold yellow on blue), which neither
+// stream knows.
+const Terminal TERMINALS[] = {{Screen::Clears::bbs, ""},
+                              {Screen::Clears::vt, ""},
+                              {Screen::Clears::vt, "\x1b[20h"},
+                              {Screen::Clears::bbs, "\x1b[1;33;44m"}};
 
-void compare(const std::vector<std::string>& chunks) {
-    const std::vector<std::string> lean = vorlan::test::through_lean(chunks);
+void compare(const std::vector<std::string>& chunks, vorlan::test::LeanLine line) {
+    const std::vector<std::string> lean = vorlan::test::through_lean(chunks, line);
     for (const Terminal& terminal : TERMINALS) {
-        Screen plain(terminal.clears);
-        Screen shown(terminal.clears);
+        Screen plain(terminal.clears, line.rows);
+        Screen shown(terminal.clears, line.rows);
         plain.feed(terminal.setup);
         shown.feed(terminal.setup);
         for (size_t i = 0; i < chunks.size(); ++i) {
@@ -39,7 +46,8 @@ void compare(const std::vector<std::string>& chunks) {
             shown.feed(lean[i]);
             const std::string why = vorlan::test::difference(plain, shown);
             if (!why.empty()) {
-                std::fprintf(stderr, "screens differ at cut %zu: %s\n", i, why.c_str());
+                std::fprintf(stderr, "%d rows%s: screens differ at cut %zu: %s\n", line.rows,
+                             line.terminal_named ? ", terminal named" : "", i, why.c_str());
                 std::abort();
             }
         }
@@ -91,7 +99,9 @@ bool breaks_libvterm(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 8192 || breaks_libvterm(data, size)) return 0;
-    compare(stream_chunks(data, size));
+    if (size < 1 || size > 8192 || breaks_libvterm(data, size)) return 0;
+    constexpr int HEIGHTS[] = {24, 25, 50};
+    const vorlan::test::LeanLine line{HEIGHTS[data[0] % 3], (data[0] / 3) % 2 == 1};
+    compare(stream_chunks(data + 1, size - 1), line);
     return 0;
 }

@@ -1,9 +1,11 @@
 // The lean stage against the plain stream, over editing sessions that the
 // input types: a reply with quotes, sysop access, help files, and now and
 // then a help file of the input's own bytes (help files go out unchanged,
-// so lean meets bytes it does not model). At every key wait the screen that
-// lean's bytes make must look exactly like the plain stream's, on a BBS
-// terminal and on a VT100, rendered by libvterm.
+// so lean meets bytes it does not model), at 24, 25 or 50 rows, on a
+// terminal a line option names (insert and delete line, reverse index) or
+// not. At every key wait the screen that lean's bytes make must look
+// exactly like the plain stream's, on the terminals below, rendered by
+// libvterm.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -36,6 +38,8 @@ Keys keystrokes(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
+    constexpr int HEIGHTS[] = {24, 25, 50};
+    const LeanLine line{HEIGHTS[in.ConsumeIntegralInRange<int>(0, 2)], in.ConsumeBool()};
     std::string quotes;
     for (int i = 0; i < 40; ++i) {
         quotes += "Quoted line " + std::to_string(i) + " with \x1b[7mbytes\x07 of its own\r\n";
@@ -46,20 +50,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                          : "\x1b[1;33mEditor help\x1b[0m\r\nCtrl-K "
                                                            "D saves\r\nCtrl-K A aborts\r\n")
                   .file("QVORLHLP.TXT", "Quote help\r\n\x1b[32mEnter marks\x1b[36m\r\n")
-                  .file("IN.TXT", "imported \x1b[2J line\r\nand one more\r\n"));
+                  .file("IN.TXT", "imported \x1b[2J line\r\nand one more\r\n")
+                  .rows(line.rows));
     const Keys keys = keystrokes(in);
     const Recording rec = h.record(keys, {"-P[]", "1", "38400", "600", "3000"});
-    const std::vector<std::string> lean = through_lean(rec.chunks);
-    for (const Screen::Clears clears : {Screen::Clears::bbs, Screen::Clears::vt}) {
-        Screen plain_screen(clears);
-        Screen lean_screen(clears);
+    const std::vector<std::string> lean = through_lean(rec.chunks, line);
+    // A BBS terminal, a VT100, and a BBS terminal in colours the host left
+    // in force, which neither stream knows.
+    const struct {
+        const char* name;
+        Screen::Clears clears;
+        const char* setup;
+    } terminals[] = {{"BBS", Screen::Clears::bbs, ""},
+                     {"VT", Screen::Clears::vt, ""},
+                     {"host-coloured BBS", Screen::Clears::bbs, "\x1b[1;33;44m"}};
+    for (const auto& terminal : terminals) {
+        Screen plain_screen(terminal.clears, line.rows);
+        Screen lean_screen(terminal.clears, line.rows);
+        plain_screen.feed(terminal.setup);
+        lean_screen.feed(terminal.setup);
         for (size_t i = 0; i < rec.chunks.size(); ++i) {
             plain_screen.feed(rec.chunks[i]);
             lean_screen.feed(lean[i]);
             const std::string why = difference(plain_screen, lean_screen);
             if (!why.empty()) {
-                std::fprintf(stderr, "%s terminal, at wait %zu: %s\n",
-                             clears == Screen::Clears::bbs ? "BBS" : "VT", i, why.c_str());
+                std::fprintf(stderr, "%d rows%s, %s terminal, at wait %zu: %s\n", line.rows,
+                             line.terminal_named ? ", named" : "", terminal.name, i, why.c_str());
                 std::abort();
             }
         }

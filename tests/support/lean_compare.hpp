@@ -14,10 +14,21 @@
 
 namespace vorlan::test {
 
+// How the lean stage is set up: the caller's height, told before the
+// first byte (the program tells it at its first key wait, after a banner
+// that goes out as it comes anyway), and whether a line option (vt, bbs)
+// named the caller's terminal.
+struct LeanLine {
+    int rows = 25;
+    bool terminal_named = false;
+};
+
 // The bytes the lean stage sends for each chunk, flushed after each, as the
 // Linux line flushes it before every sleep.
-inline std::vector<std::string> through_lean(const std::vector<std::string>& chunks) {
-    lean::LeanStage lean;
+inline std::vector<std::string> through_lean(const std::vector<std::string>& chunks,
+                                             LeanLine line = {}) {
+    lean::LeanStage lean(line.terminal_named);
+    if (line.rows != 25) lean.screen_rows(line.rows);
     std::vector<std::string> out;
     for (const std::string& chunk : chunks) {
         std::string sent;
@@ -26,6 +37,24 @@ inline std::vector<std::string> through_lean(const std::vector<std::string>& chu
         out.push_back(std::move(sent));
     }
     return out;
+}
+
+// The sequences only a terminal a line option names is known to have:
+// insert and delete line (ESC [ n L, ESC [ n M), reverse index (ESC M) and
+// scrolling margins (ESC [ t ; b r). Empty when bytes hold none; else the
+// first one.
+inline std::string lines_sequence(const std::string& bytes) {
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b') continue;
+        if (bytes[i + 1] == 'M') return bytes.substr(i, 2);
+        if (bytes[i + 1] != '[') continue;
+        size_t j = i + 2;
+        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
+        if (j < bytes.size() && (bytes[j] == 'L' || bytes[j] == 'M' || bytes[j] == 'r')) {
+            return bytes.substr(i, j + 1 - i);
+        }
+    }
+    return {};
 }
 
 inline size_t total_size(const std::vector<std::string>& chunks) {
@@ -62,7 +91,7 @@ inline std::string describe(const Cell& c) {
 // Empty when both look the same; else the first difference and both screens.
 inline std::string difference(const Screen& expected, const Screen& actual) {
     std::string why;
-    for (int r = 1; r <= 25 && why.empty(); ++r) {
+    for (int r = 1; r <= expected.rows() && why.empty(); ++r) {
         for (int c = 1; c <= 80; ++c) {
             const Cell e = expected.cell(c, r);
             const Cell a = actual.cell(c, r);

@@ -26,29 +26,59 @@ const std::string BACKSPACE = "\b";
 const std::vector<std::string> FAST_CALL = {"1", "38400", "600", "3000"};
 const std::vector<std::string> FAST_SYSOP_CALL = {"-P[]", "1", "38400", "600", "3000"};
 
-// Both kinds of terminal: the clears of a BBS terminal and of a VT100.
-::testing::AssertionResult same_at_every_wait(const Recording& rec) {
-    const std::vector<std::string> lean = through_lean(rec.chunks);
-    for (const Screen::Clears clears : {Screen::Clears::bbs, Screen::Clears::vt}) {
-        Screen plain_screen(clears);
-        Screen lean_screen(clears);
+// The terminals: the clears of a BBS terminal and of a VT100, and a BBS
+// terminal in colours the host left in force, which neither stream knows.
+struct Terminal {
+    const char* name;
+    Screen::Clears clears;
+    const char* setup;
+};
+const Terminal TERMINALS[] = {{"BBS", Screen::Clears::bbs, ""},
+                              {"VT", Screen::Clears::vt, ""},
+                              {"host-coloured BBS", Screen::Clears::bbs, "\x1b[1;33;44m"}};
+
+// On every terminal; the lean stage on a terminal no line option names, or
+// on one that vt or bbs names (insert and delete line, reverse index).
+::testing::AssertionResult same_at_every_wait(const Recording& rec, LeanLine line) {
+    const std::vector<std::string> lean = through_lean(rec.chunks, line);
+    const std::string how = std::string(line.terminal_named ? "vt,lean" : "lean") + " at " +
+                            std::to_string(line.rows) + " rows, ";
+    for (const Terminal& terminal : TERMINALS) {
+        Screen plain_screen(terminal.clears, line.rows);
+        Screen lean_screen(terminal.clears, line.rows);
+        plain_screen.feed(terminal.setup);
+        lean_screen.feed(terminal.setup);
         for (size_t i = 0; i < rec.chunks.size(); ++i) {
             plain_screen.feed(rec.chunks[i]);
             lean_screen.feed(lean[i]);
             const std::string why = difference(plain_screen, lean_screen);
             if (!why.empty()) {
                 return ::testing::AssertionFailure()
-                       << (clears == Screen::Clears::bbs ? "BBS" : "VT") << " terminal, at wait "
-                       << i << " of " << rec.chunks.size() << ": " << why;
+                       << how << terminal.name << " terminal, at wait " << i << " of "
+                       << rec.chunks.size() << ": " << why;
             }
         }
     }
     if (total_size(lean) >= total_size(rec.chunks)) {
         return ::testing::AssertionFailure()
-               << "lean sent " << total_size(lean) << " bytes, the plain stream "
+               << how << "lean sent " << total_size(lean) << " bytes, the plain stream "
                << total_size(rec.chunks);
     }
+    // A terminal nobody named gets no sequence the plain stream did not send.
+    for (size_t i = 0; i < lean.size() && !line.terminal_named; ++i) {
+        const std::string used = lines_sequence(lean[i]);
+        if (!used.empty() && lines_sequence(rec.chunks[i]).empty()) {
+            return ::testing::AssertionFailure() << how << "sent " << used << " at wait " << i;
+        }
+    }
     return ::testing::AssertionSuccess();
+}
+
+// The same at every key wait for both lean stages.
+::testing::AssertionResult same_on_both_lines(const Recording& rec, int rows) {
+    ::testing::AssertionResult plain = same_at_every_wait(rec, LeanLine{rows, false});
+    if (!plain) return plain;
+    return same_at_every_wait(rec, LeanLine{rows, true});
 }
 
 std::string numbered_lines(int count, const char* what) {
@@ -188,11 +218,18 @@ Start files_for(const SessionCase& c) {
     return start;
 }
 
+// At the heights callers have: PuTTY's and xterm's 24 rows, the PC's 25,
+// a tall window's 50.
 TEST_P(LeanSession, SameScreenAtEveryKeyWait) {
-    Harness h(files_for(GetParam()));
-    const Recording rec = h.record(GetParam().keys, GetParam().sysop ? FAST_SYSOP_CALL : FAST_CALL);
-    ASSERT_GT(rec.chunks.size(), GetParam().keys.size() / 2);
-    EXPECT_TRUE(same_at_every_wait(rec));
+    for (const int rows : {24, 25, 50}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        Start start = files_for(GetParam());
+        Harness h(start.rows(rows));
+        const Recording rec =
+            h.record(GetParam().keys, GetParam().sysop ? FAST_SYSOP_CALL : FAST_CALL);
+        ASSERT_GT(rec.chunks.size(), GetParam().keys.size() / 2);
+        EXPECT_TRUE(same_on_both_lines(rec, rows));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Editing, LeanSession, ::testing::ValuesIn(editing_cases()), case_name);
@@ -255,8 +292,67 @@ TEST(LeanSession, SavedSessionEndsWithTheScreenSent) {
     keys += {ctrl('K'), "D"};
     const Recording rec = h.record(keys, FAST_CALL);
     ASSERT_EQ(rec.exit_code, 0);
-    EXPECT_TRUE(same_at_every_wait(rec));
+    EXPECT_TRUE(same_on_both_lines(rec, 25));
 }
+
+// The moves of the window on a terminal a line option names: the rows it
+// still shows move with insert and delete line, and only the rows that
+// come into sight are sent. Lines of the message "1" to "40", each short,
+// so that the bytes read as what they do; the screen must stay the plain
+// stream's too.
+struct Move {
+    const char* name;
+    Keys before;       // after the 40 lines are typed
+    std::string key;   // the move
+    std::string sent;  // what vt,lean sends for it
+};
+
+class LeanMoves : public ::testing::TestWithParam<Move> {};
+
+TEST_P(LeanMoves, MoveTheRowsStillShown) {
+    Keys keys{"x"};
+    for (int i = 1; i <= 40; ++i) keys += Keys{std::to_string(i), ENTER};
+    keys += GetParam().before;
+    keys += GetParam().key;
+    Harness h;
+    const Recording rec = h.record(keys, FAST_CALL);
+    ASSERT_EQ(rec.chunks.size(), keys.size() + 1);
+    const std::vector<std::string> named = through_lean(rec.chunks, LeanLine{25, true});
+    EXPECT_EQ(named.back(), GetParam().sent);
+    EXPECT_TRUE(same_on_both_lines(rec, 25));
+}
+
+// Rows 2 to 25 show the lines from the window's top on; after the typing
+// the window's top is line "18" (of 41, the last one empty).
+const Move MOVES[] = {
+    // To the top: "18" to "24" move down 17 rows, "1" to "17" come in.
+    {"page_up_at_the_end",
+     {},
+     ctrl('R'),
+     "\x1b[2H\x1b[17L1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n"
+     "15\r\n16\r\n17\x1b[25H"},
+    {"top_of_message",
+     {ctrl('Q')},
+     "R",
+     "\x1b[2H\x1b[17L1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n"
+     "15\r\n16\r\n17\x1b[2H"},
+    // From the top down 23: "24" moves up to row 2, "25" to "40" come in.
+    {"page_down_from_the_top",
+     {ctrl('Q'), "R"},
+     ctrl('C'),
+     "\x1b["
+     "23M\n25\r\n26\r\n27\r\n28\r\n29\r\n30\r\n31\r\n32\r\n33\r\n34\r\n35\r\n36\r\n37\r\n38\r\n"
+     "39\r\n40\x1b[2H"},
+    // The rows below move up one, "25" comes in at the bottom.
+    {"delete_the_line_at_the_top", {ctrl('Q'), "R"}, ctrl('Y'), "\x1b[M\x1b[25H25\x1b[2H"},
+    {"delete_a_line_in_the_middle",
+     {ctrl('Q'), "R", DOWN, DOWN, DOWN},
+     ctrl('Y'),
+     "\x1b[M\x1b[25H25\x1b[5H"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeanMoves, ::testing::ValuesIn(MOVES),
+                         [](const ::testing::TestParamInfo<Move>& p) { return p.param.name; });
 
 // Random keystrokes over every command, from a few fixed seeds.
 Keys random_keys(unsigned seed, int count) {
@@ -289,12 +385,17 @@ Keys random_keys(unsigned seed, int count) {
 }
 
 TEST(LeanSession, RandomKeysShowTheSameScreen) {
-    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        SessionCase c{"random", random_keys(seed, 1500), true, true};
-        Harness h(files_for(c));
+    const struct {
+        unsigned seed;
+        int rows;
+    } runs[] = {{1, 25}, {2, 25}, {3, 24}, {4, 24}, {5, 50}, {6, 50}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE("seed " + std::to_string(run.seed));
+        SessionCase c{"random", random_keys(run.seed, 1500), true, true};
+        Start start = files_for(c);
+        Harness h(start.rows(run.rows));
         const Recording rec = h.record(c.keys, FAST_CALL);
-        EXPECT_TRUE(same_at_every_wait(rec));
+        EXPECT_TRUE(same_on_both_lines(rec, run.rows));
     }
 }
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "bytes/stage_chain.hpp"
 #include "lean/lean_stage.hpp"
 #include "lean_compare.hpp"
+#include "linux/line_stages.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
@@ -30,13 +32,14 @@ struct Bytes {
     const char* name;
     std::string before;  // sent and flushed first
     std::string stream;
-    std::string sent;  // what lean sends for stream
+    std::string sent;             // what lean sends for stream
+    bool terminal_named = false;  // a line option (vt, bbs) named the terminal
 };
 
 class LeanBytes : public ::testing::TestWithParam<Bytes> {};
 
 TEST_P(LeanBytes, SendsTheFewestBytes) {
-    LeanStage lean;
+    LeanStage lean(GetParam().terminal_named);
     step(lean, KNOWN);
     step(lean, GetParam().before);
     EXPECT_EQ(step(lean, GetParam().stream), GetParam().sent);
@@ -61,6 +64,15 @@ const Bytes BYTE_CASES[] = {
     {"bell_passes", "", "\a", "\a"},
     {"scroll_at_row_25_is_one_line_feed", "\x1b[25;1Hlast", "\x1b[25;1H\nnew\x1b[K\x1b[25;4H",
      "\r\nnew"},
+    {"column_1_is_left_out", "\x1b[2;9H", "\x1b[20;1H", "\x1b[20H"},
+    {"one_row_up", "\x1b[5;1H", "\x1b[4;1H", "\x1b[A"},
+    {"one_row_up_by_reverse_index", "\x1b[5;1H", "\x1b[4;1H", "\x1bM", true},
+    // Margins of the whole screen are the same on every terminal; only
+    // the cursor may have gone home.
+    {"margins_of_the_whole_screen", "\x1b[2;1Habc", "\x1b[r\x1b[2;1Habc", "\x1b[r\x1b[2;4H"},
+    // Lines inserted by the editor's bytes move the rows in both pictures.
+    {"rows_moved_by_the_stream", "\x1b[3;1Hthree\x1b[4;1Hfour",
+     "\x1b[3;1H\x1b[L\x1b[3;1Hnew\x1b[4;1Hthree\x1b[5;1Hfour", "\r\x1bM\x1b[Lnew\x1b[2Br", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeanBytes, ::testing::ValuesIn(BYTE_CASES),
@@ -79,29 +91,70 @@ TEST(LeanStage, RepaintOfTheSameWindowSendsOnlyTheCursor) {
     EXPECT_EQ(step(lean, window + "\x1b[5;9H"), "\x1b[6C");
 }
 
+// The editor's screen: row 1 the status, rows 2 to 25 the message from
+// line first on, the cursor at the window's top.
+std::string editor_window(int first) {
+    std::string w = "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m";
+    for (int row = 2; row <= 25; ++row) {
+        w += "\x1b[" + std::to_string(row) + ";1HLine " + std::to_string(first + row) +
+             " of the message, long enough to cost something\x1b[K";
+    }
+    return w + "\x1b[2;1H";
+}
+
 // A line deleted at the top of the window: the editor repaints every row
 // below it; the rows moved up one, and one scroll of the screen moves them.
 TEST(LeanStage, RowsMovedUpAreScrolledNotRepainted) {
-    const auto window = [](int first) {
-        std::string w = "\x1b[37m\x1b[1;1H\x1b[KInsert : On \x1b[36m";
-        for (int row = 2; row <= 25; ++row) {
-            w += "\x1b[" + std::to_string(row) + ";1HLine " + std::to_string(first + row) +
-                 " of the message, long enough to cost something\x1b[K";
-        }
-        return w + "\x1b[2;1H";
-    };
     LeanStage lean;
     Screen plain;
     Screen shown;
-    for (const std::string& chunk : {KNOWN + window(0), window(1)}) {
+    for (const std::string& chunk : {KNOWN + editor_window(0), editor_window(1)}) {
         const std::string sent = step(lean, chunk);
         plain.feed(chunk);
         shown.feed(sent);
         EXPECT_EQ(difference(plain, shown), "");
-        if (chunk == window(1)) {
+        if (chunk == editor_window(1)) {
             EXPECT_NE(sent.find('\n'), std::string::npos) << "no scroll";
             EXPECT_LT(sent.size(), chunk.size() / 10) << sent;
         }
+    }
+}
+
+// The colours in force when the call starts are not known, but they are
+// the same for the editor's bytes and for lean's: a blank written in them
+// is the blank the editor's erase made.
+TEST(LeanStage, TheStartColoursAreOneUnknown) {
+    LeanStage lean;
+    step(lean, "\x1b[1;1H\x1b[2J\x1b[36m\x1b[2;1Hab\x1b[K");
+    // A typed space: the editor erases from it and moves on.
+    EXPECT_EQ(step(lean, "\x1b[2;3H\x1b[K\x1b[2;3H\x1b[1C"), " ");
+    // Rows erased again in the editor's colour were blank already.
+    EXPECT_EQ(step(lean, "\x1b[3;1H\x1b[K\x1b[4;1H\x1b[K\x1b[2;4H"), "");
+    // What the colours were cannot be set again once left.
+    EXPECT_EQ(step(lean, "\x1b[0m\x1b[2;4Hc"), "\x1b[0mc");
+}
+
+// The line options vt and bbs name the kind of the caller's terminal, and
+// lean learns it from the chain: only then do rows move by deleting lines.
+TEST(LeanStage, LinesOnlyWhenALineOptionNamesTheTerminal) {
+    const struct {
+        std::vector<std::string> options;
+        bool lines;
+    } cases[] = {{{"lean"}, false},
+                 {{"vt", "lean"}, true},
+                 {{"lean", "bbs"}, true},
+                 {{"lean", "utf8", "telnet"}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.size() > 1 ? c.options[0] + "," + c.options[1] : c.options[0]);
+        bytes::StageChain chain;
+        ASSERT_TRUE(chain.build(c.options, os::make_line_stage));
+        std::string sent;
+        chain.send("\x1b[2J" + editor_window(0), sent);
+        chain.flush(sent);
+        sent.clear();
+        chain.send(editor_window(1), sent);
+        chain.flush(sent);
+        EXPECT_EQ(sent.find("\x1b[M") != std::string::npos, c.lines) << sent;
     }
 }
 
@@ -121,18 +174,21 @@ TEST(LeanStage, WhatItCannotModelPassesAsItCame) {
     const std::string unknown = "\x1b[?25lhello\tthere\r\nworld\n";
     EXPECT_EQ(step(lean, unknown), unknown);
     // Positioned again, the text is sent whole: what is there is not known.
-    EXPECT_EQ(step(lean, "\x1b[1;1Hhello"), "\x1b[1;1Hhello");
+    EXPECT_EQ(step(lean, "\x1b[1;1Hhello"), "\x1b[Hhello");
 }
 
 TEST(LeanStage, AModeThatLastsEndsTheSavingsForGood) {
-    LeanStage lean;
-    step(lean, KNOWN);
-    EXPECT_EQ(step(lean, "\x1b[2;1Habc"), "\nabc");
-    // Insert mode: every later byte goes out as it came, even a repaint of
-    // what is already on the screen.
-    const std::string after = "\x1b[4h\x1b[2;1Habc\x1b[K\x1b[2;4H";
-    EXPECT_EQ(step(lean, after), after);
-    EXPECT_EQ(step(lean, "\x1b[2;1Habc"), "\x1b[2;1Habc");
+    // Insert mode, and margins short of the screen on a terminal that may
+    // not have them: every later byte goes out as it came, even a repaint
+    // of what is already on the screen.
+    for (const char* mode : {"\x1b[4h", "\x1b[2;20r"}) {
+        LeanStage lean;
+        step(lean, KNOWN);
+        EXPECT_EQ(step(lean, "\x1b[2;1Habc"), "\nabc");
+        const std::string after = mode + std::string("\x1b[2;1Habc\x1b[K\x1b[2;4H");
+        EXPECT_EQ(step(lean, after), after);
+        EXPECT_EQ(step(lean, "\x1b[2;1Habc"), "\x1b[2;1Habc");
+    }
 }
 
 // Streams cut into key waits: at each one, both renderings must match, on
@@ -144,8 +200,9 @@ struct Screens {
 
 class LeanScreens : public ::testing::TestWithParam<Screens> {};
 
-// The terminals: a BBS one, a VT100, and a VT100 in newline mode (a line
-// feed also returns the carriage), set up before the stream starts.
+// The terminals: a BBS one, a VT100, a VT100 in newline mode (a line feed
+// also returns the carriage), and a BBS one in colours the host left, set
+// up before the stream starts.
 struct Terminal {
     const char* name;
     Screen::Clears clears;
@@ -156,21 +213,25 @@ const Terminal TERMINALS[] = {
     {"BBS terminal", Screen::Clears::bbs, ""},
     {"VT100", Screen::Clears::vt, ""},
     {"VT100 in newline mode", Screen::Clears::vt, "\x1b[20h"},
+    // Colours the host left in force, which neither stream knows.
+    {"BBS terminal in the host's colours", Screen::Clears::bbs, "\x1b[1;33;44m"},
 };
 
 TEST_P(LeanScreens, ShowWhatThePlainStreamShows) {
     for (const Terminal& terminal : TERMINALS) {
-        SCOPED_TRACE(terminal.name);
-        LeanStage lean;
-        Screen plain(terminal.clears);
-        Screen shown(terminal.clears);
-        plain.feed(terminal.setup);
-        shown.feed(terminal.setup);
-        for (size_t i = 0; i < GetParam().waits.size(); ++i) {
-            const std::string& chunk = GetParam().waits[i];
-            plain.feed(chunk);
-            shown.feed(step(lean, chunk));
-            ASSERT_EQ(difference(plain, shown), "") << "at wait " << i;
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(terminal.name) + (named ? ", named" : ""));
+            LeanStage lean(named);
+            Screen plain(terminal.clears);
+            Screen shown(terminal.clears);
+            plain.feed(terminal.setup);
+            shown.feed(terminal.setup);
+            for (size_t i = 0; i < GetParam().waits.size(); ++i) {
+                const std::string& chunk = GetParam().waits[i];
+                plain.feed(chunk);
+                shown.feed(step(lean, chunk));
+                ASSERT_EQ(difference(plain, shown), "") << "at wait " << i;
+            }
         }
     }
 }
@@ -231,6 +292,15 @@ const Screens SCREEN_CASES[] = {
     {"many_line_feeds_at_row_25",
      {START + "\x1b[3;1Hkeep\x1b[25;1H\nA\n\nB\x1b[1;1H",
       "\x1b[25;1H" + std::string(30, '\n') + "C", "\x1b[2;1Hx\x1b[25;1H\n\ny\x1b[25;1H\nz"}},
+    // Lines inserted and deleted, reverse index and margins in the stream,
+    // where the cursor is inside them and where not.
+    {"lines_and_margins_in_the_stream",
+     {START + "\x1b[3;1Hthree\x1b[4;1Hfour\x1b[5;1Hfive\x1b[6;1Hsix\x1b[7;9Hseven",
+      "\x1b[4;1H\x1b[2L\x1b[3;1H\x1b[M\x1b[7;3H\x1b[L", "\x1b[2;1H\x1bM\x1bMtop\x1b[1;1H\x1bMabove",
+      "\x1b[3;10r\x1b[10;1H\nin\n\x1b[4;1H\x1b[5Aup\x1b[20;1H\x1b[2Bdown",
+      "\x1b[3;1H\x1b[L\x1b[20;1H\x1b[M\x1bM\x1b[1;1H\x1bMx\x1b[r\x1b[25;1H\nend",
+      "\x1b[5;1Hbad\x1b[0;0r\x1b[5;1Hafter\x1b[99M\x1b[2;1H\x1b[0Lzero",
+      "\x1b[9;9r\x1b[30r\x1b[6;1Hend"}},
     // The pen the terminal had before: unknown, and kept where it shows.
     {"colours_left_by_the_host",
      {"\x1b[44;1mhost text\r\n", "\x1b[1;1H\x1b[2J\x1b[36mx\x1b[K\x1b[2;1H\x1b[K",
