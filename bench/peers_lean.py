@@ -13,10 +13,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PATH = os.environ.get("VORLAN_PEERS",
                       os.path.join(HERE, "..", "..", "shared", "bench", "peers.py"))
 
-spec = importlib.util.spec_from_file_location("peers", PATH)
-peers = importlib.util.module_from_spec(spec)
+found = importlib.util.spec_from_file_location("peers", PATH)
+peers = importlib.util.module_from_spec(found)
 sys.modules["peers"] = peers  # the worker processes find the profiles here
-spec.loader.exec_module(peers)
+found.loader.exec_module(peers)
 
 lean = peers.PROFILES["vorlan-lean"]
 peers.PROFILES["vorlan-vt-lean"] = dataclasses.replace(
