@@ -295,18 +295,10 @@ void KeyDecoder::escape() {
             finish_csi(body, static_cast<char>(last));
             return;
         }
-        // Not a sequence after all.
-        const bool bare = n == 3;
+        // Not a sequence after all: what came before goes as a delay would
+        // let it go, then this byte stands on its own.
         held_.pop_back();
-        if (line()) {
-            pass_held();
-        } else {
-            held_.clear();
-            if (bare) {
-                emit(ESC);
-                emit('[');
-            }
-        }
+        release();
         feed_byte(last);
         return;
     }
@@ -325,14 +317,8 @@ void KeyDecoder::escape() {
         finish_ss3(body, static_cast<char>(last));
         return;
     }
-    const bool bare = n == 3;
     held_.pop_back();
-    if (line()) {
-        pass_held();
-    } else {
-        held_.clear();
-        if (bare) emit(alt_word('o'));  // Alt-O, then whatever came next
-    }
+    release();  // a bare ESC O is Alt-O
     feed_byte(last);
 }
 

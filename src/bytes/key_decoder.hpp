@@ -64,6 +64,7 @@ class KeyDecoder {
     void pass_held();
     bool line() const { return keyboard_ != Keyboard::console; }
     void finish_ss3(std::string_view body, char final_byte);
+    // What is held goes as it stands: a delay passed, or no sequence followed.
     void release();
     void emit(int word) { keys_.push_back(word); }
 
