@@ -48,35 +48,28 @@ void restore_terminals() {
     }
 }
 
-void on_hangup(int) {
-    const int saved_errno = errno;
-    state.hangup = 1;
+// Makes the self-pipe readable, so that a key wait sleeping in poll() wakes.
+void wake_up() {
     if (state.pipe_write >= 0) {
         const char byte = 1;
         ssize_t ignored = ::write(state.pipe_write, &byte, 1);
         (void)ignored;
     }
-    errno = saved_errno;
 }
 
-void wake_up() {
-    if (state.pipe_write >= 0) {
-        const char byte = 2;
-        ssize_t ignored = ::write(state.pipe_write, &byte, 1);
-        (void)ignored;
-    }
-}
-
-void on_continue(int) {
+void on_hangup(int) {
     const int saved_errno = errno;
-    state.resumes = state.resumes + 1;
+    state.hangup = 1;
     wake_up();
     errno = saved_errno;
 }
 
-void on_window_change(int) {
+// SIGCONT and SIGWINCH: counted, so that each reader sees whether one came
+// since it last looked.
+void on_counted(int sig) {
     const int saved_errno = errno;
-    state.winches = state.winches + 1;
+    volatile sig_atomic_t& count = sig == SIGCONT ? state.resumes : state.winches;
+    count = count + 1;
     wake_up();
     errno = saved_errno;
 }
@@ -114,14 +107,12 @@ void install() {
     hang.sa_flags = SA_RESTART;
     for (int sig : HANGUP_SIGNALS) ::sigaction(sig, &hang, nullptr);
 
-    struct sigaction resume {};
-    resume.sa_handler = on_continue;
-    sigemptyset(&resume.sa_mask);
-    resume.sa_flags = SA_RESTART;
-    ::sigaction(SIGCONT, &resume, nullptr);
-    struct sigaction winch = resume;
-    winch.sa_handler = on_window_change;
-    ::sigaction(SIGWINCH, &winch, nullptr);
+    struct sigaction counted {};
+    counted.sa_handler = on_counted;
+    sigemptyset(&counted.sa_mask);
+    counted.sa_flags = SA_RESTART;
+    ::sigaction(SIGCONT, &counted, nullptr);
+    ::sigaction(SIGWINCH, &counted, nullptr);
 
     struct sigaction fatal {};
     fatal.sa_sigaction = on_fatal;
