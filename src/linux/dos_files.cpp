@@ -121,12 +121,12 @@ class DosStream : public seam::TextStream {
     int pending_ = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<seam::TextStream> DosFileSystem::open_read(const std::string& name) {
-    const int fd = open_regular(name, O_RDONLY);
+// A stream on the regular file name, opened with flags; mode is fdopen()'s.
+std::unique_ptr<seam::TextStream> open_stream(const std::string& name, int flags,
+                                              const char* mode) {
+    const int fd = open_regular(name, flags);
     if (fd < 0) return nullptr;
-    FILE* file = ::fdopen(fd, "rb");
+    FILE* file = ::fdopen(fd, mode);
     if (file == nullptr) {
         ::close(fd);
         return nullptr;
@@ -134,15 +134,14 @@ std::unique_ptr<seam::TextStream> DosFileSystem::open_read(const std::string& na
     return std::make_unique<DosStream>(file);
 }
 
+}  // namespace
+
+std::unique_ptr<seam::TextStream> DosFileSystem::open_read(const std::string& name) {
+    return open_stream(name, O_RDONLY, "rb");
+}
+
 std::unique_ptr<seam::TextStream> DosFileSystem::open_write(const std::string& name) {
-    const int fd = open_regular(name, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0) return nullptr;
-    FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<DosStream>(file);
+    return open_stream(name, O_WRONLY | O_CREAT | O_TRUNC, "wb");
 }
 
 std::unique_ptr<seam::TextStream> DosFileSystem::open_replace(const std::string& name) {
