@@ -95,21 +95,10 @@ void LinuxConsole::start(bool remote) {
         if (path == nullptr || *path == '\0') return;  // no local console
         // Only a terminal: the mirrored screen would overwrite a file, and
         // its bytes would be read as the sysop's keys.
-        const char* why = nullptr;
-        int fd = -1;
         struct stat st {};
-        if (::stat(path, &st) != 0) {
-            why = std::strerror(errno);
-        } else if (!S_ISCHR(st.st_mode)) {
-            why = "not a tty";
-        } else if ((fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0) {
-            why = std::strerror(errno);
-        } else if (!::isatty(fd)) {
-            ::close(fd);
-            fd = -1;
-            why = "not a tty";
-        }
+        const int fd = open_terminal(path, st);
         if (fd < 0) {
+            const char* why = errno == ENOTTY ? "not a tty" : std::strerror(errno);
             char text[300];
             std::snprintf(text, sizeof text, "vorlan: cannot use the console %.200s: %s\n", path,
                           why);

@@ -108,25 +108,11 @@ bool LinuxLine::open_place(const char* value, std::string& why) {
             in = out = place.fd;
             break;
         case bytes::LinePlace::Kind::device: {
-            // Looked at before it is opened: opening a disk or a tape device
-            // can already act on it.
             struct stat st {};
-            if (::stat(place.path.c_str(), &st) != 0) {
-                why = "cannot open " + place.path + ": " + std::strerror(errno);
-                return false;
-            }
-            if (!S_ISCHR(st.st_mode)) {
-                why = place.path + " is " + kind_of(st) + ", not a tty";
-                return false;
-            }
-            in = out = ::open(place.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            in = out = open_terminal(place.path.c_str(), st);
             if (in < 0) {
-                why = "cannot open " + place.path + ": " + std::strerror(errno);
-                return false;
-            }
-            if (!::isatty(in)) {
-                ::close(in);
-                why = place.path + " is a character device, not a tty";
+                why = errno == ENOTTY ? place.path + " is " + kind_of(st) + ", not a tty"
+                                      : "cannot open " + place.path + ": " + std::strerror(errno);
                 return false;
             }
             owned = true;

@@ -1,6 +1,10 @@
 #include "linux/tty_modes.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace vorlan::os {
 
@@ -54,6 +58,21 @@ bool same_tty(int a, int b) {
     }, sb{};
     if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
     return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+int open_terminal(const char* path, struct stat& st) {
+    if (::stat(path, &st) != 0) return -1;
+    if (!S_ISCHR(st.st_mode)) {
+        errno = ENOTTY;
+        return -1;
+    }
+    const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && !::isatty(fd)) {
+        ::close(fd);
+        errno = ENOTTY;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace vorlan::os

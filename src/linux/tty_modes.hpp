@@ -2,6 +2,7 @@
 // speeds a tty can be set to.
 #pragma once
 
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -19,5 +20,12 @@ bool speed_for(uint32_t bps, speed_t& speed);
 
 // True when both descriptors are the same tty device.
 bool same_tty(int a, int b);
+
+// Opens path read-write, without waiting and without making it the
+// controlling tty, when it is a terminal; it is looked at first, since
+// opening a disk or a tape device can already act on it. -1 otherwise, with
+// errno from stat() or open(), or ENOTTY when it is no terminal (st then
+// says what it is).
+int open_terminal(const char* path, struct stat& st);
 
 }  // namespace vorlan::os
