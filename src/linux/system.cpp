@@ -3,12 +3,11 @@
 #include "linux/system.hpp"
 
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
-#include <strings.h>
 #include <cerrno>
 #include <climits>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -177,8 +176,6 @@ void ProcessExit::end(int code) {
     ::_exit(code);
 }
 
-// VORLAN_ROWS and the rest of the settings the program reads. A value that
-// is not a number is not taken (and said so).
 // A whole number from `lowest` to 99,999 in the variable, else `otherwise`
 // (and a line for the sysop when the variable is set to something else).
 int number_setting(const char* name, int otherwise, seam::Diagnostics& diagnostics,
@@ -194,6 +191,8 @@ int number_setting(const char* name, int otherwise, seam::Diagnostics& diagnosti
     return otherwise;
 }
 
+// VORLAN_ROWS and the rest of the settings the program reads. A value that
+// is not a number is not taken (and said so).
 seam::Settings settings_from_environment(seam::Diagnostics& diagnostics,
                                          std::string& draft_directory) {
     seam::Settings settings;
