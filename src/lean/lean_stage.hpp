@@ -1,14 +1,15 @@
 // The line option `lean`: the same screen on the caller's terminal in fewer
 // bytes.
 //
-// The stage keeps two pictures of the caller's 80 x 25 screen: what the
-// terminal shows now, and what it would show had it received the editor's
-// bytes as written. The editor's bytes change only the second picture; when
-// the editor is about to wait for a key, the stage sends the fewest bytes it
-// finds that make the first picture equal to the second, the cursor
-// included: cells that already look right are not sent again, moves are
-// merged into the shortest form, colours are set only where a cell needs
-// them, a line feed at row 25 that scrolls is sent as a scroll.
+// The stage keeps two pictures of the caller's screen (80 columns, 25 rows
+// until the program draws for another height): what the terminal shows now,
+// and what it would show had it received the editor's bytes as written. The
+// editor's bytes change only the second picture; when the editor is about
+// to wait for a key, the stage sends the fewest bytes it finds that make the
+// first picture equal to the second, the cursor included: cells that already
+// look right are not sent again, moves are merged into the shortest form,
+// colours are set only where a cell needs them, a line feed at the bottom
+// row that scrolls is sent as a scroll.
 //
 // Where terminals differ in what a byte does, or the stage does not model
 // it (other control bytes and sequences, writing into column 80, the form

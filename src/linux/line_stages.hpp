@@ -1,4 +1,4 @@
-// The line options' stages, made by name: "lean", "utf8", "telnet", "vt", "crlf".
+// The line options' stages, made by name: "lean", "utf8", "telnet", "vt", "bbs", "crlf".
 #pragma once
 
 #include <memory>
