@@ -41,12 +41,6 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-std::string quoted(int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += "quoted line " + std::to_string(i) + "\r\n";
-    return out;
-}
-
 // A session of keys, the screen checked before each: the editing screen
 // before keys the main loop reads; the quote window, or nothing (a help
 // screen, a notice), before keys a command waits for inside it.
@@ -86,7 +80,7 @@ TEST(Heights, RowOneStaysAndEveryRowShowsItsLine) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
         Harness h(Start::call()
                       .rows(rows)
-                      .msgtmp(quoted(rows * 3))
+                      .msgtmp(numbered_quotes(rows * 3))
                       .file("VORLHELP.TXT", "The help.\r\nAnother line.\r\n"));
         EXPECT_EQ(h.term.rows(), rows);
         std::vector<Step> steps;
@@ -197,7 +191,7 @@ TEST(Heights, TwentyFiveRowsToldIsTheStreamOfNoneTold) {
 // editor's vocabulary come from a key option as NUL and the scan code, and
 // act as the local keys do: in the main loop, in a field, in the quote window.
 TEST(KeyPairs, ACallersHomeAndEndActAsTheLocalKeys) {
-    Harness h(Start::call().msgtmp(quoted(40)));
+    Harness h(Start::call().msgtmp(numbered_quotes(40)));
     h.line.pairs = true;
     h.press("hello world");
     h.press(std::string("\0\x47", 2));  // Home
