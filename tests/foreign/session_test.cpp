@@ -10,8 +10,6 @@
 //   vorlan_session_tests [GTEST-OPTIONS] [QEMU QEMU-OPTIONS...] PROGRAM
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,12 +26,7 @@ constexpr const char* TYPED =
     "Fine, thanks: the caf\x82 on the corner still opens at eight, so we can meet "
     "there first.";
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using launch::read_file;
 
 class EditingSession : public ::testing::Test {
   public:

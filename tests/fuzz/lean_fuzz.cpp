@@ -19,37 +19,23 @@
 
 namespace {
 
+using vorlan::test::LeanTerminal;
 using vorlan::test::Screen;
 
-struct Terminal {
-    Screen::Clears clears;
-    const char* setup;
-};
-
-// A BBS terminal, a VT100, one in newline mode, and a BBS terminal in
-// colours the host left in force (bold yellow on blue), which neither
-// stream knows.
-const Terminal TERMINALS[] = {{Screen::Clears::bbs, ""},
-                              {Screen::Clears::vt, ""},
-                              {Screen::Clears::vt, "\x1b[20h"},
-                              {Screen::Clears::bbs, "\x1b[1;33;44m"}};
+// The callers' terminals, and a VT100 in newline mode.
+const LeanTerminal TERMINALS[] = {vorlan::test::CALLER_TERMINALS[0],
+                                  vorlan::test::CALLER_TERMINALS[1],
+                                  {"VT in newline mode", Screen::Clears::vt, "\x1b[20h"},
+                                  vorlan::test::CALLER_TERMINALS[2]};
 
 void compare(const std::vector<std::string>& chunks, vorlan::test::LeanLine line) {
     const std::vector<std::string> lean = vorlan::test::through_lean(chunks, line);
-    for (const Terminal& terminal : TERMINALS) {
-        Screen plain(terminal.clears, line.rows);
-        Screen shown(terminal.clears, line.rows);
-        plain.feed(terminal.setup);
-        shown.feed(terminal.setup);
-        for (size_t i = 0; i < chunks.size(); ++i) {
-            plain.feed(chunks[i]);
-            shown.feed(lean[i]);
-            const std::string why = vorlan::test::difference(plain, shown);
-            if (!why.empty()) {
-                std::fprintf(stderr, "%d rows%s: screens differ at cut %zu: %s\n", line.rows,
-                             line.terminal_named ? ", terminal named" : "", i, why.c_str());
-                std::abort();
-            }
+    for (const LeanTerminal& terminal : TERMINALS) {
+        const std::string why = vorlan::test::lean_difference(chunks, lean, terminal, line.rows);
+        if (!why.empty()) {
+            std::fprintf(stderr, "%d rows%s, %s terminal: screens differ %s\n", line.rows,
+                         line.terminal_named ? ", terminal named" : "", terminal.name, why.c_str());
+            std::abort();
         }
     }
 }

@@ -55,29 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Keys keys = keystrokes(in);
     const Recording rec = h.record(keys, {"-P[]", "1", "38400", "600", "3000"});
     const std::vector<std::string> lean = through_lean(rec.chunks, line);
-    // A BBS terminal, a VT100, and a BBS terminal in colours the host left
-    // in force, which neither stream knows.
-    const struct {
-        const char* name;
-        Screen::Clears clears;
-        const char* setup;
-    } terminals[] = {{"BBS", Screen::Clears::bbs, ""},
-                     {"VT", Screen::Clears::vt, ""},
-                     {"host-coloured BBS", Screen::Clears::bbs, "\x1b[1;33;44m"}};
-    for (const auto& terminal : terminals) {
-        Screen plain_screen(terminal.clears, line.rows);
-        Screen lean_screen(terminal.clears, line.rows);
-        plain_screen.feed(terminal.setup);
-        lean_screen.feed(terminal.setup);
-        for (size_t i = 0; i < rec.chunks.size(); ++i) {
-            plain_screen.feed(rec.chunks[i]);
-            lean_screen.feed(lean[i]);
-            const std::string why = difference(plain_screen, lean_screen);
-            if (!why.empty()) {
-                std::fprintf(stderr, "%d rows%s, %s terminal, at wait %zu: %s\n", line.rows,
-                             line.terminal_named ? ", named" : "", terminal.name, i, why.c_str());
-                std::abort();
-            }
+    for (const LeanTerminal& terminal : CALLER_TERMINALS) {
+        const std::string why = lean_difference(rec.chunks, lean, terminal, line.rows);
+        if (!why.empty()) {
+            std::fprintf(stderr, "%d rows%s, %s terminal, %s\n", line.rows,
+                         line.terminal_named ? ", named" : "", terminal.name, why.c_str());
+            std::abort();
         }
     }
     return 0;

@@ -12,11 +12,12 @@
 
 namespace vorlan::fuzz {
 
-// The keys the stage gives; the fuzzer aborts when the stage answered the
-// caller or still holds input after letting go.
-template <class Stage>
-std::string receive_in_reads(std::string_view wire, const std::vector<size_t>& cuts) {
-    Stage stage;
+// The keys the stage, made from `made`, gives; the fuzzer aborts when the
+// stage answered the caller or still holds input after letting go.
+template <class Stage, class... Made>
+std::string receive_in_reads(std::string_view wire, const std::vector<size_t>& cuts,
+                             const Made&... made) {
+    Stage stage(made...);
     std::string keys, answer;
     size_t from = 0;
     for (const size_t cut : cuts) {

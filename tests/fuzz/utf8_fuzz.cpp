@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bytes/cp437.hpp"
 #include "bytes/utf8_stage.hpp"
+#include "stage_reads.hpp"
 
 using vorlan::bytes::Utf8Stage;
 
@@ -71,20 +73,11 @@ size_t characters(const std::string& s) {
 // Reads cut after every byte whose value is a multiple of `every`, then a
 // quiet line.
 std::string receive_cut(const std::string& bytes, unsigned every) {
-    Utf8Stage stage;
-    std::string keys, answer;
-    size_t from = 0;
+    std::vector<size_t> cuts;
     for (size_t i = 0; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) % every == 0) {
-            stage.receive(std::string_view(bytes).substr(from, i + 1 - from), keys, answer);
-            from = i + 1;
-        }
+        if (static_cast<unsigned char>(bytes[i]) % every == 0) cuts.push_back(i + 1);
     }
-    stage.receive(std::string_view(bytes).substr(from), keys, answer);
-    if (stage.holding()) stage.release(keys);
-    if (stage.holding()) fail("still holding after release");
-    if (!answer.empty()) fail("utf8 answered the caller");
-    return keys;
+    return vorlan::fuzz::receive_in_reads<Utf8Stage>(bytes, cuts);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bytes/vt_stage.hpp"
+#include "stage_reads.hpp"
 
 using vorlan::bytes::Keyboard;
 using vorlan::bytes::VtStage;
@@ -82,18 +83,7 @@ std::string parameters(FuzzedDataProvider& in) {
 
 std::string receive_all(Keyboard keyboard, const std::string& wire,
                         const std::vector<size_t>& cuts) {
-    VtStage stage(keyboard);
-    std::string keys, answer;
-    size_t from = 0;
-    for (const size_t cut : cuts) {
-        stage.receive(std::string_view(wire).substr(from, cut - from), keys, answer);
-        from = cut;
-    }
-    stage.receive(std::string_view(wire).substr(from), keys, answer);
-    if (stage.holding()) stage.release(keys);
-    if (stage.holding()) fail("still holding after release");
-    if (!answer.empty()) fail("vt answered the caller");
-    return keys;
+    return vorlan::fuzz::receive_in_reads<VtStage>(wire, cuts, keyboard);
 }
 
 }  // namespace
@@ -169,8 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (receive_all(keyboard, wire, cuts) != keys_by_piece) fail("keys depend on the reads");
 
     const std::string raw(reinterpret_cast<const char*>(data), size);
-    std::vector<size_t> every_byte;
-    for (size_t i = 1; i < raw.size(); ++i) every_byte.push_back(i);
+    const std::vector<size_t> every_byte = vorlan::fuzz::every_byte(raw.size());
     for (const Keyboard k : {Keyboard::vt, Keyboard::bbs}) {
         const std::string keys = receive_all(k, raw, {});
         if (keys != receive_all(k, raw, every_byte)) fail("raw input depends on how it is cut");

@@ -15,10 +15,25 @@
 namespace vorlan::peers {
 namespace {
 
-std::vector<std::string> numbered(int n) {
+// Types "line 0" to "line n-1", each ended by Enter, then "end"; returns
+// the message's lines.
+std::vector<std::string> type_numbered(Tmux& tmux, int n) {
     std::vector<std::string> lines;
-    for (int i = 0; i < n; ++i) lines.push_back("line " + std::to_string(i));
+    for (int i = 0; i < n; ++i) {
+        lines.push_back("line " + std::to_string(i));
+        tmux.text(lines.back());
+        tmux.keys({"Enter"});
+    }
+    tmux.text("end");
+    lines.push_back("end");
     return lines;
+}
+
+// The message's lines as MSGTMP holds them.
+std::string saved_lines(const std::vector<std::string>& message) {
+    std::string saved;
+    for (const std::string& line : message) saved += line + "\r\n";
+    return saved;
 }
 
 // The pane shows row 1 the status line and, from row 2 to the last, the
@@ -62,13 +77,7 @@ TEST(ScreenHeights, PaneOf24RowsGrownTo40AndBackMidCall) {
 
     // Thirty-one lines typed past the last row: the window scrolls a line at
     // a time, row 1 stays.
-    std::vector<std::string> message = numbered(30);
-    for (const std::string& line : message) {
-        tmux.text(line);
-        tmux.keys({"Enter"});
-    }
-    tmux.text("end");
-    message.push_back("end");
+    std::vector<std::string> message = type_numbered(tmux, 30);
     EXPECT_EQ(settled_top(tmux, message, "end"), 31 - 23) << tmux.dump();
 
     // Taller: the whole message fits and is shown.
@@ -94,9 +103,7 @@ TEST(ScreenHeights, PaneOf24RowsGrownTo40AndBackMidCall) {
     tmux.keys({"C-k", "d"});
     ASSERT_TRUE(eventually([&] { return dir.exists("code"); })) << tmux.dump();
     EXPECT_EQ(dir.read("code"), "0\n");
-    std::string saved;
-    for (const std::string& line : message) saved += line + "\r\n";
-    EXPECT_EQ(dir.read("MSGTMP"), saved);
+    EXPECT_EQ(dir.read("MSGTMP"), saved_lines(message));
 }
 
 TEST(ScreenHeights, TelnetClientsWindowSizeAtTheStartAndMidCall) {
@@ -114,13 +121,7 @@ TEST(ScreenHeights, TelnetClientsWindowSizeAtTheStartAndMidCall) {
     ASSERT_TRUE(tmux.wait_for("Insert : On")) << tmux.dump();
     // 40 lines on a 30-row client (the telnet client's own line is no row
     // of the editor's: the client's whole window is the screen).
-    std::vector<std::string> message = numbered(39);
-    for (const std::string& line : message) {
-        tmux.text(line);
-        tmux.keys({"Enter"});
-    }
-    tmux.text("end");
-    message.push_back("end");
+    std::vector<std::string> message = type_numbered(tmux, 39);
     EXPECT_EQ(settled_top(tmux, message, "end"), 40 - 29) << tmux.dump();
 
     // The client reports its new size when its window changes.
@@ -129,9 +130,7 @@ TEST(ScreenHeights, TelnetClientsWindowSizeAtTheStartAndMidCall) {
 
     tmux.keys({"C-k", "d"});
     EXPECT_EQ(wait_exit(pid), 0) << tmux.dump();
-    std::string saved;
-    for (const std::string& line : message) saved += line + "\r\n";
-    EXPECT_EQ(dir.read("MSGTMP"), saved);
+    EXPECT_EQ(dir.read("MSGTMP"), saved_lines(message));
 }
 
 }  // namespace

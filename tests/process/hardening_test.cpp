@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,30 +34,14 @@ std::string rendered_row(const std::string& stream, int row) {
     return screen.row(row);
 }
 
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<none>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using launch::read_file;
 
 // A directory of the test's own, for files named in VORLAN_PORT1.
-class Scratch {
-  public:
-    Scratch() {
-        char pattern[] = "/tmp/vorlan-hardening-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) path = pattern;
-    }
-    ~Scratch() {
-        const std::string command = "rm -rf '" + path + "'";
-        if (!path.empty() && std::system(command.c_str()) != 0) std::perror("rm");
-    }
+struct Scratch : launch::ScratchDir {
     std::string file(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path + "/" + name, std::ios::binary) << bytes;
-        return path + "/" + name;
+        write(name, bytes);
+        return *this / name;
     }
-    std::string path;
 };
 
 // How a call ends while the program would once have been stuck in open().
@@ -257,9 +240,9 @@ TEST(Hardening, EveryMistakeInTheLineIsToldInWords) {
     }
     ::close(log_fd);
     ::close(input_fd);
-    EXPECT_EQ(file_bytes(notes), "the sysop's notes\r\n");
-    EXPECT_EQ(file_bytes(log), "line 1 of the host's log\n");
-    EXPECT_EQ(file_bytes(input),
+    EXPECT_EQ(read_file(notes), "the sysop's notes\r\n");
+    EXPECT_EQ(read_file(log), "line 1 of the host's log\n");
+    EXPECT_EQ(read_file(input),
               "xhello\x0b"
               "D");
 
@@ -289,7 +272,7 @@ TEST(Hardening, AConsoleThatIsNoTerminalIsLeftAlone) {
     child.signal(SIGHUP);
     EXPECT_EQ(child.wait_exit(), 2);
     EXPECT_EQ(child.errors(), "vorlan: cannot use the console " + notes + ": not a tty\n");
-    EXPECT_EQ(file_bytes(notes), "the sysop's notes\r\n");
+    EXPECT_EQ(read_file(notes), "the sysop's notes\r\n");
 }
 
 // A save past the file-size limit fails like a full disk: the program is
@@ -334,18 +317,18 @@ TEST(Hardening, ASavePastTheFileSizeLimitFailsAndEditingGoesOn) {
         child.type(" ");
         ASSERT_TRUE(
             child.wait_until([&] { return rendered_row(child.output(), 1) == "Insert : On"; }));
-        EXPECT_EQ(file_bytes(child.dir() + "/MSGTMP").size(), 100u);
+        EXPECT_EQ(read_file(child.dir() + "/MSGTMP").size(), 100u);
         if (raise_it) {
             ASSERT_EQ(::prlimit(child.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
             child.type(
                 "\x0b"
                 "D");
             EXPECT_EQ(child.wait_exit(), 0);
-            EXPECT_EQ(file_bytes(child.dir() + "/MSGTMP"), saved);
+            EXPECT_EQ(read_file(child.dir() + "/MSGTMP"), saved);
         } else {
             child.terminal().close_master();
             EXPECT_EQ(child.wait_exit(), 2);
-            EXPECT_EQ(file_bytes(child.dir() + "/MSGTMP"), "<none>") << "the cut message was left";
+            EXPECT_EQ(read_file(child.dir() + "/MSGTMP"), "<none>") << "the cut message was left";
         }
     }
 }

@@ -113,4 +113,41 @@ inline std::string difference(const Screen& expected, const Screen& actual) {
     return why + "\nexpected:\n" + expected.dump() + "shown:\n" + actual.dump();
 }
 
+// A caller's terminal: how it clears, and what the host left in force
+// before the program's first byte.
+struct LeanTerminal {
+    const char* name;
+    Screen::Clears clears;
+    const char* setup;
+};
+
+// A BBS terminal, a VT100, and a BBS terminal in colours the host left in
+// force (bold yellow on blue), which neither stream knows.
+inline const LeanTerminal CALLER_TERMINALS[] = {
+    {"BBS", Screen::Clears::bbs, ""},
+    {"VT", Screen::Clears::vt, ""},
+    {"host-coloured BBS", Screen::Clears::bbs, "\x1b[1;33;44m"}};
+
+// Empty when, on this terminal of `rows` rows, the lean chunks show after
+// every chunk the screen the plain chunks show; else the wait and the
+// first difference.
+inline std::string lean_difference(const std::vector<std::string>& plain,
+                                   const std::vector<std::string>& lean,
+                                   const LeanTerminal& terminal, int rows) {
+    Screen plain_screen(terminal.clears, rows);
+    Screen lean_screen(terminal.clears, rows);
+    plain_screen.feed(terminal.setup);
+    lean_screen.feed(terminal.setup);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        plain_screen.feed(plain[i]);
+        lean_screen.feed(lean[i]);
+        const std::string why = difference(plain_screen, lean_screen);
+        if (!why.empty()) {
+            return "at wait " + std::to_string(i) + " of " + std::to_string(plain.size()) + ": " +
+                   why;
+        }
+    }
+    return "";
+}
+
 }  // namespace vorlan::test

@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "fakes.hpp"
 #include "files/message_file.hpp"
+#include "launch.hpp"
 #include "linux/host_files.hpp"
 
 namespace vorlan::os {
@@ -50,35 +48,7 @@ class RawFiles : public seam::FileSystem {
     bool remove(const std::string& name) override { return std::remove(name.c_str()) == 0; }
 };
 
-class TempDir {
-  public:
-    TempDir() {
-        char name[] = "/tmp/vorlan-hostfiles-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~TempDir() {
-        const std::string command = "rm -rf '" + path + "'";
-        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << path;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(*this / name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(*this / name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    bool exists(const std::string& name) const {
-        struct stat st;
-        return ::lstat((*this / name).c_str(), &st) == 0;
-    }
-    std::string path;
-};
+using launch::ScratchDir;
 
 std::string read_all(seam::FileSystem& files, const std::string& name) {
     auto stream = files.open_read(name);
@@ -96,7 +66,7 @@ bool write_all(seam::FileSystem& files, const std::string& name, const std::stri
 }
 
 TEST(HostFiles, NamesAreFoundRegardlessOfCaseInTheirDirectory) {
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
     for (const char* name : {"msgtmp", "VorlHelp.txt", "EXACT", "exact", "sub/Notes.TXT"})
         dir.write(name, "x");
@@ -125,7 +95,7 @@ TEST(HostFiles, NamesAreFoundRegardlessOfCaseInTheirDirectory) {
 }
 
 TEST(HostFiles, RelativeNamesAreLookedUpInTheCurrentDirectory) {
-    TempDir dir;
+    ScratchDir dir;
     dir.write("vorlhelp.txt", "help");
     char here[4096];
     ASSERT_NE(::getcwd(here, sizeof here), nullptr);
@@ -138,7 +108,7 @@ TEST(HostFiles, RelativeNamesAreLookedUpInTheCurrentDirectory) {
 }
 
 TEST(HostFiles, FileFoundByCaseIsTheOneWrittenBackAndRemoved) {
-    TempDir dir;
+    ScratchDir dir;
     dir.write("msgtmp", "the quoted original\r\n");
     RawFiles raw;
     HostFiles files(raw, HostSettings::from(MESSAGE_FILE, (dir / "MSGTMP").c_str(), nullptr));
@@ -156,7 +126,7 @@ TEST(HostFiles, FileFoundByCaseIsTheOneWrittenBackAndRemoved) {
 }
 
 TEST(HostFiles, ExchangeFileGoesWhereTheHostSays) {
-    TempDir dir;
+    ScratchDir dir;
     ASSERT_EQ(::mkdir((dir / "node1").c_str(), 0755), 0);
     dir.write("node1/MsgTmp", "quote\r\n");
     dir.write("IMPORT.TXT", "import\r\n");
@@ -206,7 +176,7 @@ TEST(HostFiles, AbortRemoveTakesTheExchangeFileOnEveryEndingWithoutASave) {
         {0, false, true}, {1, false, true}, {2, false, true},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        ScratchDir dir;
         dir.write("msgtmp", "quote\r\n");
         dir.write("OTHER", "x");
         RawFiles raw;

@@ -26,38 +26,16 @@ const std::string BACKSPACE = "\b";
 const std::vector<std::string> FAST_CALL = {"1", "38400", "600", "3000"};
 const std::vector<std::string> FAST_SYSOP_CALL = {"-P[]", "1", "38400", "600", "3000"};
 
-// The terminals: the clears of a BBS terminal and of a VT100, and a BBS
-// terminal in colours the host left in force, which neither stream knows.
-struct Terminal {
-    const char* name;
-    Screen::Clears clears;
-    const char* setup;
-};
-const Terminal TERMINALS[] = {{"BBS", Screen::Clears::bbs, ""},
-                              {"VT", Screen::Clears::vt, ""},
-                              {"host-coloured BBS", Screen::Clears::bbs, "\x1b[1;33;44m"}};
-
 // On every terminal; the lean stage on a terminal no line option names, or
 // on one that vt or bbs names (insert and delete line, reverse index).
 ::testing::AssertionResult same_at_every_wait(const Recording& rec, LeanLine line) {
     const std::vector<std::string> lean = through_lean(rec.chunks, line);
     const std::string how = std::string(line.terminal_named ? "vt,lean" : "lean") + " at " +
                             std::to_string(line.rows) + " rows, ";
-    for (const Terminal& terminal : TERMINALS) {
-        Screen plain_screen(terminal.clears, line.rows);
-        Screen lean_screen(terminal.clears, line.rows);
-        plain_screen.feed(terminal.setup);
-        lean_screen.feed(terminal.setup);
-        for (size_t i = 0; i < rec.chunks.size(); ++i) {
-            plain_screen.feed(rec.chunks[i]);
-            lean_screen.feed(lean[i]);
-            const std::string why = difference(plain_screen, lean_screen);
-            if (!why.empty()) {
-                return ::testing::AssertionFailure()
-                       << how << terminal.name << " terminal, at wait " << i << " of "
-                       << rec.chunks.size() << ": " << why;
-            }
-        }
+    for (const LeanTerminal& terminal : CALLER_TERMINALS) {
+        const std::string why = lean_difference(rec.chunks, lean, terminal, line.rows);
+        if (!why.empty())
+            return ::testing::AssertionFailure() << how << terminal.name << " terminal, " << why;
     }
     if (total_size(lean) >= total_size(rec.chunks)) {
         return ::testing::AssertionFailure()

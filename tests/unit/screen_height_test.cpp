@@ -17,32 +17,6 @@
 namespace vorlan::test {
 namespace {
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-// Row 1 the indicator, every window row its line, the cursor in place.
-::testing::AssertionResult editing_screen(Harness& h) {
-    Screen& screen = h.screen();
-    const EditorState& e = h.ws.editor;
-    if (screen.row(1).rfind("Insert : ", 0) != 0)
-        return ::testing::AssertionFailure() << "row 1: " << screen.row(1) << "\n" << screen.dump();
-    for (int r = 2; r <= h.term.rows(); ++r) {
-        const int index = e.window_top + r - 2;
-        const std::string wanted =
-            index < h.ws.line_count() ? trimmed(h.text(static_cast<int16_t>(index))) : "";
-        if (screen.row(r) != wanted)
-            return ::testing::AssertionFailure() << "row " << r << " shows \"" << screen.row(r)
-                                                 << "\", not \"" << wanted << "\"\n"
-                                                 << screen.dump();
-    }
-    if (screen.cursor_row() != e.current_line - e.window_top + 2 ||
-        screen.cursor_column() != e.current_column + 1)
-        return ::testing::AssertionFailure() << "the cursor is off the editing position";
-    return ::testing::AssertionSuccess();
-}
-
 // Row 1 the indicator, every window row its quote line.
 ::testing::AssertionResult quote_screen(Harness& h) {
     Screen& screen = h.screen();
@@ -57,7 +31,7 @@ std::string trimmed(std::string s) {
         for (int16_t m = 0; m < marks.marked_count; ++m) {
             if (marks.entries[m] == index) wanted[0] = static_cast<char>(MARK_CHAR);
         }
-        if (screen.row(r) != trimmed(wanted))
+        if (screen.row(r) != shown_text(wanted))
             return ::testing::AssertionFailure()
                    << "row " << r << " shows \"" << screen.row(r) << "\"\n"
                    << screen.dump();
@@ -65,12 +39,6 @@ std::string trimmed(std::string s) {
     if (screen.cursor_row() != v.quote_cursor - v.quote_top + 2)
         return ::testing::AssertionFailure() << "the cursor is off the quote line";
     return ::testing::AssertionSuccess();
-}
-
-std::string quoted(int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += "quoted line " + std::to_string(i) + "\r\n";
-    return out;
 }
 
 // A session of keys, the screen checked before each: the editing screen
@@ -98,7 +66,7 @@ void run_steps(Harness& h, const std::vector<Step>& steps) {
         const Step& step = steps[i];
         SCOPED_TRACE("before step " + std::to_string(i) + ": " +
                      ::testing::PrintToString(step.keys));
-        EXPECT_TRUE(editing_screen(h));
+        EXPECT_TRUE(screen_matches(h.screen(), h));
         for (++i; i < steps.size() && steps[i].before != Shows::editing; ++i)
             inside.push_back(steps[i]);
         h.press(step.keys);
@@ -112,7 +80,7 @@ TEST(Heights, RowOneStaysAndEveryRowShowsItsLine) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
         Harness h(Start::call()
                       .rows(rows)
-                      .msgtmp(quoted(rows * 3))
+                      .msgtmp(numbered_quotes(rows * 3))
                       .file("VORLHELP.TXT", "The help.\r\nAnother line.\r\n"));
         EXPECT_EQ(h.term.rows(), rows);
         std::vector<Step> steps;
@@ -139,7 +107,7 @@ TEST(Heights, RowOneStaysAndEveryRowShowsItsLine) {
         steps.push_back({" ", Shows::other});
         steps.push_back({"\x11R"});
         run_steps(h, steps);
-        EXPECT_TRUE(editing_screen(h));
+        EXPECT_TRUE(screen_matches(h.screen(), h));
         EXPECT_EQ(h.ws.line_count(), rows + 12);  // the typed lines, one quote, the last empty
         EXPECT_EQ(check_message_rules(h.ws), nullptr);
     }
@@ -148,7 +116,7 @@ TEST(Heights, RowOneStaysAndEveryRowShowsItsLine) {
 TEST(Heights, AChangeOfHeightDrawsTheScreenAgainWithTheCursorLineInIt) {
     Harness h(Start::call().rows(24));
     for (int i = 0; i < 40; ++i) h.press("line " + std::to_string(i) + "\r");
-    ASSERT_TRUE(editing_screen(h));
+    ASSERT_TRUE(screen_matches(h.screen(), h));
     struct Change {
         int rows;
         int shown;  // the height the screen takes
@@ -223,7 +191,7 @@ TEST(Heights, TwentyFiveRowsToldIsTheStreamOfNoneTold) {
 // editor's vocabulary come from a key option as NUL and the scan code, and
 // act as the local keys do: in the main loop, in a field, in the quote window.
 TEST(KeyPairs, ACallersHomeAndEndActAsTheLocalKeys) {
-    Harness h(Start::call().msgtmp(quoted(40)));
+    Harness h(Start::call().msgtmp(numbered_quotes(40)));
     h.line.pairs = true;
     h.press("hello world");
     h.press(std::string("\0\x47", 2));  // Home
