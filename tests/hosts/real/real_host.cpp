@@ -27,10 +27,11 @@ namespace {
 
 using launch::now_ms;
 
-// The parent of a process, from /proc; -1 when it is gone.
+// The parent of a process, from /proc; -1 when it is gone. read_file,
+// since a process that ends while its file is read fails the read (ESRCH),
+// which an istreambuf_iterator would throw.
 pid_t parent_of(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = stat.rfind(')');  // the name may hold blanks
     if (close == std::string::npos) return -1;
     std::istringstream rest(stat.substr(close + 1));
