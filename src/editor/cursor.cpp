@@ -13,7 +13,6 @@ namespace vorlan {
 namespace {
 
 constexpr const char* ERASE_TO_END = "\x1b[K";
-constexpr int16_t COLOUR_CYAN = 36;
 
 int16_t row_of(const Workspace& ws, int16_t line) {
     return static_cast<int16_t>(line - ws.editor.window_top + 2);
@@ -96,7 +95,7 @@ void EditorScreen::repaint() {
     if (e.current_line < e.window_top) e.window_top = e.current_line;
     apply_window_rule(ws_);
     ws_.term.clear_for_repaint();
-    ws_.term.set_attribute(COLOUR_CYAN);
+    ws_.term.set_attribute(TEXT_COLOUR);
     redraw_window(ws_);
     show_status_line(ws_);
 }
