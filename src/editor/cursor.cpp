@@ -90,10 +90,7 @@ void EditorScreen::repaint() {
     if (ws_.term.rows() > shown_rows_ && e.window_top > fullest)
         e.window_top = fullest > 0 ? fullest : int16_t{0};
     shown_rows_ = ws_.term.rows();
-    if (e.current_line > e.window_top + span)
-        e.window_top = static_cast<int16_t>(e.current_line - span);
-    if (e.current_line < e.window_top) e.window_top = e.current_line;
-    apply_window_rule(ws_);
+    settle_window(ws_);
     ws_.term.clear_for_repaint();
     ws_.term.set_attribute(TEXT_COLOUR);
     redraw_window(ws_);
