@@ -132,10 +132,6 @@ bool block_of(Workspace& ws, const PlainLines& lines, TextPlace& from, TextPlace
     return true;
 }
 
-TextPlace cursor_place(const Workspace& ws) {
-    return {ws.editor.current_line, ws.editor.current_column};
-}
-
 void mark(Workspace& ws, TextPlace& which) {
     const WindowPicture before(ws);
     const int16_t length = ws.current().length;

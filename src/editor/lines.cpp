@@ -41,6 +41,10 @@ PlainLines copy_lines(const Workspace& ws, int16_t first, int16_t count) {
     return out;
 }
 
+TextPlace cursor_place(const Workspace& ws) {
+    return {ws.editor.current_line, ws.editor.current_column};
+}
+
 Refusal replace_lines(Workspace& ws, int16_t first, int16_t count, const PlainLines& lines) {
     LineTable& table = ws.table;
     const int total = table.line_count - count + static_cast<int>(lines.size());

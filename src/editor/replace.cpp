@@ -58,10 +58,6 @@ Answer ask(Workspace& ws) {
     return answer;
 }
 
-TextPlace cursor_place(const Workspace& ws) {
-    return {ws.editor.current_line, ws.editor.current_column};
-}
-
 // Replaces the occurrence at `found`; false when the message has no room
 // for the lines a wrap needs (reported). `after` is where the replacement
 // ends.

@@ -188,8 +188,7 @@ void History::after_command(Workspace& ws, bool typed) {
                 ? static_cast<int16_t>(now[0].length - copy_[static_cast<size_t>(top)].length)
                 : int16_t{0};
         follow_block(ws.block, top, step.before_count, step.after_count,
-                     {before_.current_line, before_.current_column},
-                     {ws.editor.current_line, ws.editor.current_column}, shift);
+                     {before_.current_line, before_.current_column}, cursor_place(ws), shift);
         // The command drew its lines with the marks where they were.
         const Block& moved = ws.block;
         if ((was.shown() || moved.shown()) && (was.begin != moved.begin || was.end != moved.end)) {
