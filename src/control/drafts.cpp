@@ -19,12 +19,9 @@ using Drafts = seam::Settings::Drafts;
 void take_back(Workspace& ws, const std::vector<DraftLine>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0 && append_line(ws, "") == 0) break;  // refused: reported, the rest stays out
-        MessageLine& line = ws.line(static_cast<int16_t>(i));
         const std::string& text = lines[i].text;
-        text.copy(line.text, text.size());
-        line.text[text.size()] = '\0';
-        line.length = static_cast<int16_t>(text.size());
-        line.soft_break = lines[i].soft_break ? 1 : 0;
+        fill_line(ws.line(static_cast<int16_t>(i)), text.data(), text.size(),
+                  lines[i].soft_break ? 1 : 0);
     }
     EditorState& e = ws.editor;
     e.current_line = static_cast<int16_t>(ws.line_count() - 1);

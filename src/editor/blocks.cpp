@@ -85,18 +85,11 @@ TextPlace insert(PlainLines& lines, TextPlace at, const PlainLines& pieces) {
 // and the rows that changed repainted.
 void put_in(Workspace& ws, const PlainLines& lines, TextPlace begin, TextPlace end,
             TextPlace cursor) {
-    if (lines.size() > static_cast<size_t>(MAX_LINES)) {
-        show_error(ws, "%s", TOO_MANY_LINES);
-        return;
-    }
-    for (const PlainLine& line : lines) {
-        if (line.text.size() > static_cast<size_t>(LINE_CAPACITY)) {
-            show_error(ws, "%s", TOO_LONG);
-            return;
-        }
-    }
     const WindowPicture before(ws);
-    if (replace_message(ws, lines) != Refusal::none) return;
+    const Refusal refused = replace_message(ws, lines);
+    if (refused == Refusal::lines) show_error(ws, "%s", TOO_MANY_LINES);
+    if (refused == Refusal::length) show_error(ws, "%s", TOO_LONG);
+    if (refused != Refusal::none) return;
     ws.block.begin = begin;
     ws.block.end = end;
     ++ws.block.placed;
@@ -130,10 +123,6 @@ bool block_of(Workspace& ws, const PlainLines& lines, TextPlace& from, TextPlace
         return false;
     }
     return true;
-}
-
-TextPlace cursor_place(const Workspace& ws) {
-    return {ws.editor.current_line, ws.editor.current_column};
 }
 
 void mark(Workspace& ws, TextPlace& which) {

@@ -13,7 +13,6 @@ namespace vorlan {
 namespace {
 
 constexpr const char* ERASE_TO_END = "\x1b[K";
-constexpr int16_t COLOUR_CYAN = 36;
 
 int16_t row_of(const Workspace& ws, int16_t line) {
     return static_cast<int16_t>(line - ws.editor.window_top + 2);
@@ -91,12 +90,9 @@ void EditorScreen::repaint() {
     if (ws_.term.rows() > shown_rows_ && e.window_top > fullest)
         e.window_top = fullest > 0 ? fullest : int16_t{0};
     shown_rows_ = ws_.term.rows();
-    if (e.current_line > e.window_top + span)
-        e.window_top = static_cast<int16_t>(e.current_line - span);
-    if (e.current_line < e.window_top) e.window_top = e.current_line;
-    apply_window_rule(ws_);
+    settle_window(ws_);
     ws_.term.clear_for_repaint();
-    ws_.term.set_attribute(COLOUR_CYAN);
+    ws_.term.set_attribute(TEXT_COLOUR);
     redraw_window(ws_);
     show_status_line(ws_);
 }

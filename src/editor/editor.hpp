@@ -4,6 +4,7 @@
 // the editing position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "message/message.hpp"
@@ -16,6 +17,8 @@ int insert_line(Workspace& ws, const char* text, int16_t after);
 void remove_line(Workspace& ws, int16_t index);
 // A new record, or nullptr when there is no memory for one (not reported).
 std::unique_ptr<MessageLine> allocate_line_record(LineTable& table);
+// The record holds these n characters (at most LINE_CAPACITY) and this end.
+void fill_line(MessageLine& line, const char* text, size_t n, uint16_t soft_break);
 
 // Repaints.
 void redraw_window(Workspace& ws);

@@ -15,16 +15,12 @@ std::unique_ptr<MessageLine> allocate_line_record(LineTable& table) {
     return std::unique_ptr<MessageLine>(new (std::nothrow) MessageLine);
 }
 
-namespace {
-
-void fill(MessageLine& line, const char* text, size_t n) {
+void fill_line(MessageLine& line, const char* text, size_t n, uint16_t soft_break) {
     std::memcpy(line.text, text, n);
     line.text[n] = '\0';
     line.length = static_cast<int16_t>(n);
-    line.soft_break = 0;
+    line.soft_break = soft_break;
 }
-
-}  // namespace
 
 int append_line(Workspace& ws, const char* text) {
     LineTable& table = ws.table;
@@ -43,7 +39,7 @@ int append_line(Workspace& ws, const char* text) {
         ws.term.get_key();
         return 0;
     }
-    fill(*line, text, n);
+    fill_line(*line, text, n, 0);
     table.lines[table.line_count] = std::move(line);
     ++table.line_count;
     return 1;
@@ -65,7 +61,7 @@ int insert_line(Workspace& ws, const char* text, int16_t after) {
         return 0;
     }
     if (n > LINE_CAPACITY) n = LINE_CAPACITY;  // callers never pass more; the record holds 79
-    fill(*line, text, n);
+    fill_line(*line, text, n, 0);
     for (int16_t i = table.line_count - 1; i > after; --i)
         table.lines[i + 1] = std::move(table.lines[i]);
     table.lines[after + 1] = std::move(line);

@@ -16,14 +16,6 @@ namespace {
 
 constexpr const char* ERASE_TO_END = "\x1b[K";
 
-void fill(MessageLine& line, const PlainLine& from) {
-    const size_t n = from.text.size();
-    std::memcpy(line.text, from.text.data(), n);
-    line.text[n] = '\0';
-    line.length = static_cast<int16_t>(n);
-    line.soft_break = from.soft_break;
-}
-
 }  // namespace
 
 std::string trimmed(std::string text) {
@@ -39,6 +31,10 @@ PlainLines copy_lines(const Workspace& ws, int16_t first, int16_t count) {
         out.push_back({std::string(line.text, static_cast<size_t>(line.length)), line.soft_break});
     }
     return out;
+}
+
+TextPlace cursor_place(const Workspace& ws) {
+    return {ws.editor.current_line, ws.editor.current_column};
 }
 
 Refusal replace_lines(Workspace& ws, int16_t first, int16_t count, const PlainLines& lines) {
@@ -76,8 +72,10 @@ Refusal replace_lines(Workspace& ws, int16_t first, int16_t count, const PlainLi
             table.lines[first + count + i] = std::move(fresh[static_cast<size_t>(i)]);
     }
     table.line_count = static_cast<int16_t>(total);
-    for (int16_t i = 0; i < added; ++i)
-        fill(*table.lines[first + i], lines[static_cast<size_t>(i)]);
+    for (int16_t i = 0; i < added; ++i) {
+        const PlainLine& line = lines[static_cast<size_t>(i)];
+        fill_line(*table.lines[first + i], line.text.data(), line.text.size(), line.soft_break);
+    }
     return Refusal::none;
 }
 

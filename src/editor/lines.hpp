@@ -25,6 +25,9 @@ std::string trimmed(std::string text);
 
 PlainLines copy_lines(const Workspace& ws, int16_t first, int16_t count);
 
+// Where the cursor stands in the text.
+TextPlace cursor_place(const Workspace& ws);
+
 // Why a change was not made.
 enum class Refusal { none, lines, length, memory };
 

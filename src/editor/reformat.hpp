@@ -24,7 +24,7 @@ struct Wrapped {
 Wrapped wrap_text(const std::string& text, int16_t column, uint16_t last_end);
 
 // Lines first .. last joined as their soft ends say: each soft end is one
-// blank. Also the place in the joined text of `column` on line first.
+// blank.
 std::string joined_paragraph(const Workspace& ws, int16_t first, int16_t last);
 // The last line of the paragraph that holds `line`: the first line from it
 // on with a hard end, or the message's last line.

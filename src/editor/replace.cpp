@@ -16,7 +16,6 @@ namespace vorlan {
 
 namespace {
 
-constexpr int16_t SEARCH_LIMIT = 80;
 constexpr int16_t REPLACE_LIMIT = 79;
 constexpr const char* NOT_FOUND_TEXT = "String Not Found, Press a key ...";
 constexpr const char* QUESTION = "Replace? (Y/N/A/Esc) ";
@@ -56,10 +55,6 @@ Answer ask(Workspace& ws) {
     }
     show_status_line(ws);
     return answer;
-}
-
-TextPlace cursor_place(const Workspace& ws) {
-    return {ws.editor.current_line, ws.editor.current_column};
 }
 
 // Replaces the occurrence at `found`; false when the message has no room
@@ -133,14 +128,7 @@ bool repeat_search(Workspace& ws, SearchState& search) {
         run_replace(ws, search, from);
         return true;
     }
-    TextPlace found;
-    if (find_from(ws, search.search_string, from, found)) {
-        go_to_match(ws, found);
-        search.resume = {found.line, static_cast<int16_t>(found.column + 1)};
-        search.left = found;
-    } else {
-        show_notice(ws, "%s", NOT_FOUND_TEXT);
-    }
+    search_from(ws, search, from);
     return true;
 }
 

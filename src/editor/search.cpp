@@ -14,7 +14,6 @@ namespace vorlan {
 
 namespace {
 
-constexpr int16_t SEARCH_LIMIT = 80;
 constexpr int16_t LINE_NUMBER_LIMIT = 10;
 constexpr int16_t FOUND_BELOW = 100;  // any result below this is a match
 constexpr int LINE_SPAN = 80;         // the columns a search may cover
@@ -79,18 +78,22 @@ void go_to_match(Workspace& ws, TextPlace found) {
     }
 }
 
-void search_text(Workspace& ws, SearchState& search) {
-    prompt_input(ws, search.search_string, SEARCH_LIMIT, Echo::plain, "String to search for : ");
-    search.last = SearchState::Last::search;
-    search.left = {};
+void search_from(Workspace& ws, SearchState& search, TextPlace from) {
     TextPlace found;
-    if (find_from(ws, search.search_string, {ws.editor.current_line, 0}, found)) {
+    if (find_from(ws, search.search_string, from, found)) {
         go_to_match(ws, found);
         search.resume = {found.line, static_cast<int16_t>(found.column + 1)};
         search.left = found;
         return;
     }
     show_notice(ws, "String Not Found, Press a key ...");
+}
+
+void search_text(Workspace& ws, SearchState& search) {
+    prompt_input(ws, search.search_string, SEARCH_LIMIT, Echo::plain, "String to search for : ");
+    search.last = SearchState::Last::search;
+    search.left = {};
+    search_from(ws, search, {ws.editor.current_line, 0});
 }
 
 void goto_line(Workspace& ws) {

@@ -8,6 +8,7 @@
 namespace vorlan {
 
 constexpr int16_t NOT_FOUND = 2000;
+constexpr int16_t SEARCH_LIMIT = 80;  // the characters of a search text
 
 struct SearchState {
     enum class Last { none, search, replace };
@@ -27,6 +28,9 @@ bool find_from(const Workspace& ws, const char* s, TextPlace from, TextPlace& fo
 // The cursor to a found place: the window centred on it when it lies below
 // the window, else only the cursor moved.
 void go_to_match(Workspace& ws, TextPlace found);
+// The search text's first occurrence from `from` on: the cursor goes there
+// and Ctrl-L goes on behind it; with none, "String Not Found".
+void search_from(Workspace& ws, SearchState& search, TextPlace from);
 void goto_line(Workspace& ws);
 
 }  // namespace vorlan

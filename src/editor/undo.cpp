@@ -45,14 +45,6 @@ void follow_block(Block& block, int16_t first, int16_t before, int16_t after, Te
     }
 }
 
-History::Copy History::copy_of(const MessageLine& line) {
-    Copy c;
-    c.length = line.length;
-    c.soft_break = line.soft_break;
-    std::memcpy(c.text, line.text, static_cast<size_t>(line.length));
-    return c;
-}
-
 bool History::same(const Copy& a, const MessageLine& b) {
     return a.length == b.length && a.soft_break == b.soft_break &&
            std::memcmp(a.text, b.text, static_cast<size_t>(a.length)) == 0;
@@ -88,7 +80,7 @@ std::vector<History::Copy> History::decode(const std::string& bytes) {
 void History::take_copy(const Workspace& ws) {
     copy_.clear();
     copy_.reserve(MAX_LINES);
-    for (int16_t i = 0; i < ws.line_count(); ++i) copy_.push_back(copy_of(*ws.table.lines[i]));
+    for (int16_t i = 0; i < ws.line_count(); ++i) copy_.push_back(*ws.table.lines[i]);
 }
 
 void History::before_command(const Workspace& ws) {
@@ -177,8 +169,7 @@ void History::after_command(Workspace& ws, bool typed) {
     step.before = encode(copy_, static_cast<size_t>(top), static_cast<size_t>(step.before_count));
     std::vector<Copy> now;
     now.reserve(static_cast<size_t>(step.after_count));
-    for (int16_t i = top; i < top + step.after_count; ++i)
-        now.push_back(copy_of(*ws.table.lines[i]));
+    for (int16_t i = top; i < top + step.after_count; ++i) now.push_back(*ws.table.lines[i]);
     step.after = encode(now, 0, now.size());
 
     if (ws.block.placed == placed_) {
@@ -188,8 +179,7 @@ void History::after_command(Workspace& ws, bool typed) {
                 ? static_cast<int16_t>(now[0].length - copy_[static_cast<size_t>(top)].length)
                 : int16_t{0};
         follow_block(ws.block, top, step.before_count, step.after_count,
-                     {before_.current_line, before_.current_column},
-                     {ws.editor.current_line, ws.editor.current_column}, shift);
+                     {before_.current_line, before_.current_column}, cursor_place(ws), shift);
         // The command drew its lines with the marks where they were.
         const Block& moved = ws.block;
         if ((was.shown() || moved.shown()) && (was.begin != moved.begin || was.end != moved.end)) {

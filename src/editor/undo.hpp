@@ -43,11 +43,7 @@ class History {
     size_t limit() const { return limit_; }
 
   private:
-    struct Copy {  // a line as the copy holds it
-        int16_t length = 0;
-        uint16_t soft_break = 0;
-        char text[80] = {};
-    };
+    using Copy = MessageLine;  // a line as the copy holds it
     struct Step {
         int16_t first = 0;  // the first line that changed
         int16_t before_count = 0;
@@ -58,7 +54,6 @@ class History {
         size_t size() const { return sizeof(Step) + before.capacity() + after.capacity(); }
     };
 
-    static Copy copy_of(const MessageLine& line);
     static bool same(const Copy& a, const MessageLine& b);
     static std::string encode(const std::vector<Copy>& lines, size_t from, size_t count);
     static std::vector<Copy> decode(const std::string& bytes);

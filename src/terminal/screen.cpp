@@ -42,10 +42,7 @@ void Terminal::put_string(const char* s) {
 }
 
 void Terminal::put_text(const char* s) {
-    for (; *s != '\0'; ++s) {
-        const auto byte = static_cast<unsigned char>(*s);
-        put_char(byte < 0x20 ? CONTROL_STAND_IN : byte);
-    }
+    put_text(s, SIZE_MAX);
 }
 
 void Terminal::put_text(const char* s, size_t n) {
