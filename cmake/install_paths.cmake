@@ -33,6 +33,7 @@ set(settings "${sysconfdir}/vorlan/hosts.conf")
 function(vorlan_write_installed source target)
   file(READ "${source}" text)
   string(REPLACE "/usr/local/share/vorlan" "${datadir}" text "${text}")
+  string(REPLACE "/usr/local/etc/vorlan" "${sysconfdir}/vorlan" text "${text}")
   foreach(line "VORLAN_BIN_DEFAULT=${bindir}/vorlan" "VORLAN_DIR_DEFAULT=${datadir}"
                "VORLAN_SETTINGS_DEFAULT=${settings}"
                "vorlan_library=${datadir}/hosts/vorlan-door.sh")

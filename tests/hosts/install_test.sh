@@ -44,7 +44,9 @@ grep -q 'PREFIX.*`/usr/local`' "$root/share/vorlan/hosts/README.md" ||
     fail "the installed recipes no longer name make install's default prefix"
 grep -q '/opt/vorlan/share/vorlan/hosts/README.md' "$root/share/man/man1/vorlan.1" ||
     fail "the manual page names the wrong place for the recipes"
-grep -q '/usr/local/share' "$root/share/man/man1/vorlan.1" "$root/share/vorlan/hosts/"* &&
+grep -q '/opt/vorlan/etc/vorlan/hosts.conf' "$root/share/man/man1/vorlan.1" ||
+    fail "the manual page names the wrong settings file"
+grep -q '/usr/local/\(share\|etc\)/vorlan' "$root/share/man/man1/vorlan.1" "$root/share/vorlan/hosts/"* &&
     fail "a default path was left in an installed file"
 grep -q '^\.TH VORLAN 1' "$root/share/man/man1/vorlan.1" || fail "no manual page header"
 cmp -s "$src/help/VORLHELP.TXT" "$root/share/vorlan/VORLHELP.TXT" || fail "help file differs"

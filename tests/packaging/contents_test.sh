@@ -85,7 +85,8 @@ for f in "$src"/contrib/hosts/*; do
     # path the recipes already name included, stays as it is.
     paths='s/^\(VORLAN_BIN_DEFAULT\|VORLAN_DIR_DEFAULT\|VORLAN_SETTINGS_DEFAULT\|vorlan_library\)=.*/\1=/'
     sed -e "$paths" "$hosts/$name" >"$work/back"
-    sed -e 's|/usr/local/share/vorlan|/usr/share/vorlan|g' -e "$paths" "$f" | cmp -s - "$work/back" ||
+    sed -e 's|/usr/local/share/vorlan|/usr/share/vorlan|g' -e 's|/usr/local/etc/vorlan|/etc/vorlan|g' \
+        -e "$paths" "$f" | cmp -s - "$work/back" ||
         fail "$name differs from its source beyond the paths"
 done
 for f in VORLHELP.TXT QVORLHLP.TXT XVORLHLP.TXT; do
@@ -95,7 +96,8 @@ gzip -dc "$root/usr/share/man/man1/vorlan.1.gz" >"$work/vorlan.1" || fail "manua
 grep -q "^\\.TH VORLAN 1 .*\"VORLAN $version\"" "$work/vorlan.1" || fail "no manual page header of version $version"
 grep -q '/usr/share/vorlan/hosts/README.md' "$work/vorlan.1" ||
     fail "the manual page names the wrong place for the recipes"
-grep -l '/usr/local/share' "$work/vorlan.1" "$hosts"/* "$root/etc/vorlan/hosts.conf" &&
+grep -q '/etc/vorlan/hosts.conf' "$work/vorlan.1" || fail "the manual page names the wrong settings file"
+grep -l '/usr/local/\(share\|etc\)/vorlan' "$work/vorlan.1" "$hosts"/* "$root/etc/vorlan/hosts.conf" &&
     fail "a /usr/local path was left in a packaged file"
 gzip -dc "$root/usr/share/doc/vorlan/changelog.gz" | head -n 1 | grep -q "^vorlan ($version) " ||
     fail "the changelog is not of version $version"
