@@ -132,7 +132,10 @@ vorlan_minutes_from_seconds() {
 # matters only on a serial device; a pty or a socket ignores it.
 vorlan_rate() {
     vorlan_number "$1" 0 "$2"
-    if [ "$vd_n" -le 0 ] || [ "$vd_n" -gt 65535 ]; then
+    case $vd_n in
+        -*) vorlan_fail "$2: not a rate: $1" ;;
+    esac
+    if [ "$vd_n" -eq 0 ] || [ "$vd_n" -gt 65535 ]; then
         vd_rate=38400
     else
         vd_rate=$vd_n
