@@ -60,6 +60,7 @@ class History {
     void take_copy(const Workspace& ws);
     void compare(const Workspace& ws, int16_t& top, int16_t& tail) const;
     bool compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) const;
+    void follow_typed_wrap(Workspace& ws, const Copy& old, const std::vector<Copy>& now) const;
     void push(Step step);
     bool merge(Step& step);
     void drop_oldest_but_last();  // after a step grew
@@ -83,5 +84,9 @@ class History {
 // change of its length, shift), marks below move by the change of lines.
 void follow_block(Block& block, int16_t first, int16_t before, int16_t after, TextPlace from = {},
                   TextPlace to = {}, int16_t shift = 0);
+// The marks of the block after a wrap cut line `line` at column `cut` and
+// moved its text from column `moved` on to a new line below it (a blank
+// between the two is dropped).
+void follow_wrap(Block& block, int16_t line, int16_t cut, int16_t moved);
 
 }  // namespace vorlan

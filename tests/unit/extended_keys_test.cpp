@@ -273,6 +273,18 @@ INSTANTIATE_TEST_SUITE_P(
                      .top = 0}),
     case_name);
 
+// Typing at the start of a paragraph wraps its first line without ending
+// the paragraph there: Ctrl-B joins it whole again, up to its own hard end.
+TEST(Reformat, JoinsAParagraphTypedIntoWhole) {
+    const std::string head = with_blanks(69, {20});
+    Harness f(Start::prepared().with(extended()).message({head + " aaaaa", "next", "after"}));
+    f.ws.line(0).soft_break = 1;
+    f.press("z");
+    EXPECT_EQ(f.texts(), (std::vector<std::string>{"z" + head, "aaaaa", "next", "after"}));
+    f.press("\x02");
+    EXPECT_EQ(state_of(f), (State{{"z" + head, "aaaaa next", "after"}, {1, 0, 0}, 0, 1, 0}));
+}
+
 const std::string COPY =
     "\x0b"
     "c";
@@ -410,6 +422,32 @@ INSTANTIATE_TEST_SUITE_P(
                      .top = 0,
                      .shaded = {".####"},
                      .shows = "The cursor is inside the block.  Press a key ..."},
+        // A typed key that wraps its line: the marks go with the text the
+        // wrap moves, and then with the typed character.
+        ExtendedCase{.name = "marks in the word a wrap moves go with it and the cursor",
+                     .before = {with_blanks(75, {20, 69})},
+                     .at = {.line = 0, .column = 72},
+                     .block_begin = {0, 71},
+                     .block_end = {0, 74},
+                     .keys = "z",
+                     .after = {with_blanks(69, {20}), "aazaaa"},
+                     .after_soft = {1, 0},
+                     .line = 1,
+                     .column = 3,
+                     .top = 0,
+                     .shaded = {"", ".####"}},
+        ExtendedCase{.name = "marks in the word a wrap moves go with it, the cursor stays",
+                     .before = {with_blanks(75, {20, 69}), "next"},
+                     .at = {.line = 0, .column = 10},
+                     .block_begin = {0, 71},
+                     .block_end = {1, 2},
+                     .keys = "z",
+                     .after = {"aaaaaaaaaaz" + with_blanks(59, {10}), "aaaaa", "next"},
+                     .after_soft = {1, 0, 0},
+                     .line = 0,
+                     .column = 11,
+                     .top = 0,
+                     .shaded = {"", ".####", "##"}},
         ExtendedCase{.name = "without a block the commands say so",
                      .before = {"abc"},
                      .at = {.line = 0, .column = 1},
