@@ -458,6 +458,44 @@ INSTANTIATE_TEST_SUITE_P(
                      .shows = "No block is marked (Ctrl-K B, Ctrl-K K).  Press a key ..."}),
     case_name);
 
+// Ctrl-Q R and Ctrl-Q C take the cursor to the message's start and end,
+// moving the window only when it does not show that line already.
+INSTANTIATE_TEST_SUITE_P(
+    MessageEnds, Extended,
+    ::testing::Values(ExtendedCase{.name = "Ctrl-Q R with the whole message shown",
+                                   .before = {"one", "two", "three"},
+                                   .at = {.line = 2, .column = 3},
+                                   .keys = "\x11r",
+                                   .line = 0,
+                                   .column = 0,
+                                   .top = 0,
+                                   .untouched = {3, 4}},
+                      ExtendedCase{.name = "Ctrl-Q C with the whole message shown",
+                                   .before = {"one", "two", "three"},
+                                   .at = {.line = 0, .column = 1},
+                                   .keys = "\x11"
+                                           "c",
+                                   .line = 2,
+                                   .column = 5,
+                                   .top = 0,
+                                   .untouched = {2, 3, 4}},
+                      ExtendedCase{.name = "Ctrl-Q R from further down",
+                                   .before = numbered_lines(40),
+                                   .at = {.line = 30, .column = 2, .top = 10},
+                                   .keys = "\x11r",
+                                   .line = 0,
+                                   .column = 0,
+                                   .top = 0},
+                      ExtendedCase{.name = "Ctrl-Q C from further up",
+                                   .before = numbered_lines(100),
+                                   .at = {.line = 3, .column = 0},
+                                   .keys = "\x11"
+                                           "c",
+                                   .line = 99,
+                                   .column = 7,
+                                   .top = 76}),
+    case_name);
+
 const std::string REPLACE =
     "\x11"
     "a";
@@ -689,8 +727,8 @@ TEST(Replace, CtrlLGoesOnWhereTheReplaceStopped) {
 
 // The extended tables keep every row of the standard ones (save, abandon,
 // the quote window...) but where an extended command takes a bell's or a
-// silence's place; each second key answers as letter, lower case and
-// control code alike.
+// silence's place, and Ctrl-Q R and Ctrl-Q C, which take the cursor along;
+// each second key answers as letter, lower case and control code alike.
 TEST(ExtendedKeyTables, KeepTheStandardRowsAndAnswerInEveryForm) {
     const auto controls = control_keys();
     const auto extended_controls = extended_control_keys();
@@ -717,7 +755,11 @@ TEST(ExtendedKeyTables, KeepTheStandardRowsAndAnswerInEveryForm) {
                 std::find_if(p.extended.begin(), p.extended.end(),
                              [&](const SecondKey& e) { return e.letter == row.letter; });
             ASSERT_NE(answering, p.extended.end());
-            if (std::string(row.description).find("does nothing") == std::string::npos) {
+            const bool moves_the_cursor =
+                p.code == '\x11' && (row.letter == 'R' || row.letter == 'C');
+            if (moves_the_cursor) {
+                EXPECT_NE(answering->action, row.action);
+            } else if (std::string(row.description).find("does nothing") == std::string::npos) {
                 EXPECT_EQ(answering->action, row.action);
             }
         }
