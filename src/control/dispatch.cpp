@@ -118,7 +118,7 @@ CommandResult save(Session& s) {
 }
 
 CommandResult open_quotes(Session& s) {
-    quote_window(s.ws, s.quotes);
+    quote_window(s.ws, s.quotes, s.extended_keys);
     return KEEP_EDITING;
 }
 
