@@ -218,8 +218,8 @@ constexpr SecondKey Q_EDIT_KEYS[] = {
     {'A', "Ctrl-Q A: search and replace", replace},
     {'Y', "Ctrl-Q Y: delete to the end of the line", run<delete_line_end>},
     {'U', "Ctrl-Q U: redo", redo},
-    {'R', "Ctrl-Q R: start of the message", run<start_of_message>},
-    {'C', "Ctrl-Q C: end of the message", run<end_of_text>},
+    {'R', "Ctrl-Q R: start of the message", run<to_message_start>},
+    {'C', "Ctrl-Q C: end of the message", run<to_message_end>},
 };
 constexpr auto EXTENDED_Q_KEYS = with_rows(Q_EDIT_KEYS, Q_KEYS);
 

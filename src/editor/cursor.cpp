@@ -213,7 +213,7 @@ void end_of_message(Workspace& ws) {
     redraw_window(ws);
 }
 
-void start_of_message(Workspace& ws) {
+void to_message_start(Workspace& ws) {
     EditorState& e = ws.editor;
     e.current_line = 0;
     e.current_column = 0;
@@ -226,7 +226,7 @@ void start_of_message(Workspace& ws) {
     redraw_window(ws);
 }
 
-void end_of_text(Workspace& ws) {
+void to_message_end(Workspace& ws) {
     EditorState& e = ws.editor;
     const auto last = static_cast<int16_t>(ws.line_count() - 1);
     e.current_line = last;
