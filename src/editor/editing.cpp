@@ -55,7 +55,8 @@ void wrap_line(Workspace& ws) {
 
     const auto [cut, dropped] = wrap_cut(line.text, length, col);
     if (dropped != 0 && cut + 1 == length) return;  // a blank at the end: nothing to move
-    const auto moved = static_cast<int16_t>(cut + dropped);  // the first column that moves
+    // The text from this column on moves to the new line.
+    const auto moved = static_cast<int16_t>(cut + dropped);
     char tail[80];
     const int16_t tail_length = static_cast<int16_t>(length - moved);
     std::memcpy(tail, line.text + moved, static_cast<size_t>(tail_length));
