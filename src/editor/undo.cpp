@@ -19,6 +19,19 @@ bool same_place(const EditorState& a, const EditorState& b) {
     return a.current_line == b.current_line && a.current_column == b.current_column;
 }
 
+// The marks after a wrap moved line `line`'s text from column `moved` on to
+// a new line below it; a mark on a dropped blank stays at the line's end.
+void follow_wrap(Block& block, int16_t line, int16_t moved) {
+    for (TextPlace* mark : {&block.begin, &block.end}) {
+        if (mark->line < line) continue;  // also a mark not set
+        if (mark->line > line) {
+            ++mark->line;
+        } else if (mark->column >= moved) {
+            *mark = {static_cast<int16_t>(line + 1), static_cast<int16_t>(mark->column - moved)};
+        }
+    }
+}
+
 }  // namespace
 
 void follow_block(Block& block, int16_t first, int16_t before, int16_t after, TextPlace from,
@@ -41,19 +54,6 @@ void follow_block(Block& block, int16_t first, int16_t before, int16_t after, Te
             *mark = {first, 0};
         } else if (mark->line >= first + after) {
             mark->line = static_cast<int16_t>(first + after - 1);
-        }
-    }
-}
-
-void follow_wrap(Block& block, int16_t line, int16_t cut, int16_t moved) {
-    for (TextPlace* mark : {&block.begin, &block.end}) {
-        if (mark->line < line) continue;  // also a mark not set
-        if (mark->line > line) {
-            ++mark->line;
-        } else if (mark->column >= moved) {
-            *mark = {static_cast<int16_t>(line + 1), static_cast<int16_t>(mark->column - moved)};
-        } else if (mark->column > cut) {
-            mark->column = cut;  // on the dropped blank: the first line's end
         }
     }
 }
@@ -221,7 +221,7 @@ void History::follow_typed_wrap(Workspace& ws, const Copy& old,
     const int16_t column = before_.current_column;
     const auto [cut, dropped] = wrap_cut(old.text, old.length, column);
     const auto moved = static_cast<int16_t>(cut + dropped);
-    follow_wrap(ws.block, k, cut, moved);
+    follow_wrap(ws.block, k, moved);
     const TextPlace to = cursor_place(ws);
     const bool went_along = to.line == k + 1;
     const TextPlace from = {to.line, went_along ? static_cast<int16_t>(column - moved) : column};

@@ -84,9 +84,5 @@ class History {
 // change of its length, shift), marks below move by the change of lines.
 void follow_block(Block& block, int16_t first, int16_t before, int16_t after, TextPlace from = {},
                   TextPlace to = {}, int16_t shift = 0);
-// The marks of the block after a wrap cut line `line` at column `cut` and
-// moved its text from column `moved` on to a new line below it (a blank
-// between the two is dropped).
-void follow_wrap(Block& block, int16_t line, int16_t cut, int16_t moved);
 
 }  // namespace vorlan
