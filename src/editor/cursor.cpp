@@ -213,6 +213,34 @@ void end_of_message(Workspace& ws) {
     redraw_window(ws);
 }
 
+void to_message_start(Workspace& ws) {
+    EditorState& e = ws.editor;
+    e.current_line = 0;
+    e.current_column = 0;
+    if (e.window_top == 0) {
+        put_cursor_back(ws);
+        return;
+    }
+    e.window_top = 0;
+    apply_window_rule(ws);
+    redraw_window(ws);
+}
+
+void to_message_end(Workspace& ws) {
+    EditorState& e = ws.editor;
+    const auto last = static_cast<int16_t>(ws.line_count() - 1);
+    e.current_line = last;
+    e.current_column = ws.line(last).length;
+    if (e.window_bottom == last) {
+        put_cursor_back(ws);
+        return;
+    }
+    e.window_top = static_cast<int16_t>(last - ws.window_span());
+    if (e.window_top < 0) e.window_top = 0;
+    apply_window_rule(ws);
+    redraw_window(ws);
+}
+
 void word_right(Workspace& ws) {
     EditorState& e = ws.editor;
     const MessageLine& line = ws.current();

@@ -59,6 +59,10 @@ void top_of_window(Workspace& ws);
 void bottom_of_window(Workspace& ws);
 void top_of_message(Workspace& ws);
 void end_of_message(Workspace& ws);
+// Of the extended keys: the cursor to the message's first character or
+// behind its last, the window moved only when it does not show that line.
+void to_message_start(Workspace& ws);
+void to_message_end(Workspace& ws);
 
 // Edits.
 // Where a line that has reached the wrap column is cut: at its last blank

@@ -273,6 +273,18 @@ INSTANTIATE_TEST_SUITE_P(
                      .top = 0}),
     case_name);
 
+// Typing at the start of a paragraph wraps its first line without ending
+// the paragraph there: Ctrl-B joins it whole again, up to its own hard end.
+TEST(Reformat, JoinsAParagraphTypedIntoWhole) {
+    const std::string head = with_blanks(69, {20});
+    Harness f(Start::prepared().with(extended()).message({head + " aaaaa", "next", "after"}));
+    f.ws.line(0).soft_break = 1;
+    f.press("z");
+    EXPECT_EQ(f.texts(), (std::vector<std::string>{"z" + head, "aaaaa", "next", "after"}));
+    f.press("\x02");
+    EXPECT_EQ(state_of(f), (State{{"z" + head, "aaaaa next", "after"}, {1, 0, 0}, 0, 1, 0}));
+}
+
 const std::string COPY =
     "\x0b"
     "c";
@@ -410,6 +422,32 @@ INSTANTIATE_TEST_SUITE_P(
                      .top = 0,
                      .shaded = {".####"},
                      .shows = "The cursor is inside the block.  Press a key ..."},
+        // A typed key that wraps its line: the marks go with the text the
+        // wrap moves, and then with the typed character.
+        ExtendedCase{.name = "marks in the word a wrap moves go with it and the cursor",
+                     .before = {with_blanks(75, {20, 69})},
+                     .at = {.line = 0, .column = 72},
+                     .block_begin = {0, 71},
+                     .block_end = {0, 74},
+                     .keys = "z",
+                     .after = {with_blanks(69, {20}), "aazaaa"},
+                     .after_soft = {1, 0},
+                     .line = 1,
+                     .column = 3,
+                     .top = 0,
+                     .shaded = {"", ".####"}},
+        ExtendedCase{.name = "marks in the word a wrap moves go with it, the cursor stays",
+                     .before = {with_blanks(75, {20, 69}), "next"},
+                     .at = {.line = 0, .column = 10},
+                     .block_begin = {0, 71},
+                     .block_end = {1, 2},
+                     .keys = "z",
+                     .after = {"aaaaaaaaaaz" + with_blanks(59, {10}), "aaaaa", "next"},
+                     .after_soft = {1, 0, 0},
+                     .line = 0,
+                     .column = 11,
+                     .top = 0,
+                     .shaded = {"", ".####", "##"}},
         ExtendedCase{.name = "without a block the commands say so",
                      .before = {"abc"},
                      .at = {.line = 0, .column = 1},
@@ -418,6 +456,44 @@ INSTANTIATE_TEST_SUITE_P(
                      .column = 1,
                      .top = 0,
                      .shows = "No block is marked (Ctrl-K B, Ctrl-K K).  Press a key ..."}),
+    case_name);
+
+// Ctrl-Q R and Ctrl-Q C take the cursor to the message's start and end,
+// moving the window only when it does not show that line already.
+INSTANTIATE_TEST_SUITE_P(
+    MessageEnds, Extended,
+    ::testing::Values(ExtendedCase{.name = "Ctrl-Q R with the whole message shown",
+                                   .before = {"one", "two", "three"},
+                                   .at = {.line = 2, .column = 3},
+                                   .keys = "\x11r",
+                                   .line = 0,
+                                   .column = 0,
+                                   .top = 0,
+                                   .untouched = {3, 4}},
+                      ExtendedCase{.name = "Ctrl-Q C with the whole message shown",
+                                   .before = {"one", "two", "three"},
+                                   .at = {.line = 0, .column = 1},
+                                   .keys = "\x11"
+                                           "c",
+                                   .line = 2,
+                                   .column = 5,
+                                   .top = 0,
+                                   .untouched = {2, 3, 4}},
+                      ExtendedCase{.name = "Ctrl-Q R from further down",
+                                   .before = numbered_lines(40),
+                                   .at = {.line = 30, .column = 2, .top = 10},
+                                   .keys = "\x11r",
+                                   .line = 0,
+                                   .column = 0,
+                                   .top = 0},
+                      ExtendedCase{.name = "Ctrl-Q C from further up",
+                                   .before = numbered_lines(100),
+                                   .at = {.line = 3, .column = 0},
+                                   .keys = "\x11"
+                                           "c",
+                                   .line = 99,
+                                   .column = 7,
+                                   .top = 76}),
     case_name);
 
 const std::string REPLACE =
@@ -651,8 +727,8 @@ TEST(Replace, CtrlLGoesOnWhereTheReplaceStopped) {
 
 // The extended tables keep every row of the standard ones (save, abandon,
 // the quote window...) but where an extended command takes a bell's or a
-// silence's place; each second key answers as letter, lower case and
-// control code alike.
+// silence's place, and Ctrl-Q R and Ctrl-Q C, which take the cursor along;
+// each second key answers as letter, lower case and control code alike.
 TEST(ExtendedKeyTables, KeepTheStandardRowsAndAnswerInEveryForm) {
     const auto controls = control_keys();
     const auto extended_controls = extended_control_keys();
@@ -679,7 +755,11 @@ TEST(ExtendedKeyTables, KeepTheStandardRowsAndAnswerInEveryForm) {
                 std::find_if(p.extended.begin(), p.extended.end(),
                              [&](const SecondKey& e) { return e.letter == row.letter; });
             ASSERT_NE(answering, p.extended.end());
-            if (std::string(row.description).find("does nothing") == std::string::npos) {
+            const bool moves_the_cursor =
+                p.code == '\x11' && (row.letter == 'R' || row.letter == 'C');
+            if (moves_the_cursor) {
+                EXPECT_NE(answering->action, row.action);
+            } else if (std::string(row.description).find("does nothing") == std::string::npos) {
                 EXPECT_EQ(answering->action, row.action);
             }
         }
