@@ -58,12 +58,18 @@ struct TerminalState {
 };
 
 // Whoever draws what the screen shows now. When the terminal has lost the
-// screen (the program was stopped and went on), the next key wait asks the
-// owner to draw all of it again. A modal view puts itself in front of the
-// owner it covers for as long as it shows (ScreenOwnerScope).
+// screen (the program was stopped and went on) or its height changed, the
+// next key wait asks the owner to draw all of it again. A modal view puts
+// itself in front of the owner it covers for as long as it shows
+// (ScreenOwnerScope). The screens under it take a new height into their
+// state at once, so that whoever closes the modal view draws them right.
 class ScreenOwner {
   public:
+    // Draws the whole screen again, for the height rows() tells now.
     virtual void repaint() = 0;
+    // Takes the height rows() tells now into this screen's state and into
+    // that of the screens it covers; draws nothing.
+    virtual void follow_height() = 0;
 
   protected:
     ~ScreenOwner() = default;
@@ -199,6 +205,10 @@ class ScreenOwnerScope {
     ScreenOwnerScope& operator=(const ScreenOwnerScope&) = delete;
     // What the owner covers: it draws that first, then itself on top.
     ScreenOwner* covered() const { return previous_; }
+    // The covered screens follow the height (a modal owner's follow_height).
+    void follow_covered() const {
+        if (previous_ != nullptr) previous_->follow_height();
+    }
 
   private:
     Terminal& terminal_;

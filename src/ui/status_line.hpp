@@ -57,6 +57,7 @@ class RowOneScreen : public ScreenOwner {
         : ws_(ws), colour_(colour), text_(text), scope_(ws.term, *this) {}
     void show_field(const Field* field) { field_ = field; }
     void repaint() override;
+    void follow_height() override { scope_.follow_covered(); }
 
   private:
     Workspace& ws_;
