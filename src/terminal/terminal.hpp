@@ -76,7 +76,8 @@ class ScreenOwner {
 };
 
 // Shows, and takes back, the warning that a limit of the call is near (the
-// setting VORLAN_WARN). While it shows, the next key only takes it back.
+// setting VORLAN_WARN). The next key takes it back and is then the key of
+// the wait it came up in, as if there had been no warning.
 class LimitWarning {
   public:
     enum class Limit { inactivity, call_time };
