@@ -228,6 +228,14 @@ int Terminal::key_ready() {
     return word < 0 ? 0 : word;
 }
 
+KeyCode Terminal::waiting_key() {
+    const int ready = key_ready();
+    if (ready == 0) return 0;
+    if (settings.remote) return regs.ax == 0x0000 ? KeyCode{256} : static_cast<KeyCode>(ready);
+    if ((ready & 0xFF) != 0) return static_cast<KeyCode>(ready & 0xFF);
+    return static_cast<KeyCode>(256 + ((ready >> 8) & 0xFF));
+}
+
 void Terminal::check_local_abort() {
     if (local_read_key() == KEY_ALT_K) end_process(2, Ending::sysop_abort);
 }

@@ -126,6 +126,9 @@ class Terminal {
 
     // Timed key input.
     KeyCode get_key();
+    // The key get_key() would return now, left waiting; 0 when none is
+    // there (get_key would wait). A caller's key pair shows as 256.
+    KeyCode waiting_key();
     // The rest of an ANSI cursor sequence after an ESC: 5, 24, 4, 19, 27 or 0.
     KeyCode decode_escape();
 
