@@ -29,6 +29,7 @@ Answer ask(Workspace& ws) {
     Answer answer = Answer::stop;
     {
         RowOneScreen screen(ws, PROMPT_COLOUR, QUESTION);
+        screen.cursor_in_text();
         for (bool asked = true; asked;) {
             asked = false;
             // A whole key: an arrow or another key sequence is no answer,

@@ -688,6 +688,28 @@ TEST(Replace, AKeySequenceAtTheQuestionIsOneKeyAndNoAnswer) {
     }
 }
 
+// The question drawn again over the editing screen (the terminal lost the
+// screen while it waited) keeps the cursor on the occurrence.
+TEST(Replace, TheQuestionDrawnAgainKeepsTheCursorOnTheOccurrence) {
+    Harness f(Start::prepared().with(extended()).message({"one", "a cat"}));
+    int waits = 0;
+    f.waiter.before_wait = [&] {
+        if (++waits == 1) {
+            f.console.lost = true;
+            return;
+        }
+        Screen& screen = f.screen();
+        EXPECT_EQ(screen.row(1), "Replace? (Y/N/A/Esc)");
+        EXPECT_EQ(screen.row(3), "a cat");
+        EXPECT_EQ(screen.cursor_row(), 3);
+        EXPECT_EQ(screen.cursor_column(), 3);
+        f.line.type("y");
+    };
+    f.press(REPLACE + "cat\rdog\r");
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(f.texts(), (std::vector<std::string>{"one", "a dog"}));
+}
+
 // The extended tables keep every row of the standard ones (save, abandon,
 // the quote window...) but where an extended command takes a bell's or a
 // silence's place; each second key answers as letter, lower case and
