@@ -246,6 +246,21 @@ TEST(Heights, TheQuoteWindowFollowsAChangeOfHeight) {
     h.press("z");
     EXPECT_EQ(h.text(39), "lizne 39");
     EXPECT_TRUE(screen_matches(*height.screen(), h));
+
+    // A reply with no lines to quote: an empty window, at any height.
+    Harness empty(Start::call().msgtmp(""));
+    Resizes empty_height(empty);
+    empty_height.at_waits({
+        [&] { empty.line.type(" "); },
+        [&] { empty_height.to(30); },
+        [&] {
+            EXPECT_TRUE(quote_screen(empty, *empty_height.screen()));
+            empty.line.type("\x11");
+        },
+    });
+    empty.press("\x0bQ");
+    EXPECT_TRUE(empty_height.all_waited());
+    EXPECT_TRUE(screen_matches(*empty_height.screen(), empty));
 }
 
 // Each page of the help stays on the screen through a change of height,
