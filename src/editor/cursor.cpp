@@ -81,9 +81,7 @@ void redraw_line_tail(Workspace& ws, int16_t c) {
     put_cursor_back(ws);
 }
 
-void EditorScreen::repaint() {
-    // After a change of the screen's height the window keeps the cursor
-    // line, and a taller one shows as many lines as the message has.
+void EditorScreen::follow_height() {
     EditorState& e = ws_.editor;
     const int16_t span = ws_.window_span();
     const int16_t fullest = static_cast<int16_t>(ws_.line_count() - 1 - span);
@@ -91,6 +89,10 @@ void EditorScreen::repaint() {
         e.window_top = fullest > 0 ? fullest : int16_t{0};
     shown_rows_ = ws_.term.rows();
     settle_window(ws_);
+}
+
+void EditorScreen::repaint() {
+    follow_height();
     ws_.term.clear_for_repaint();
     ws_.term.set_attribute(TEXT_COLOUR);
     redraw_window(ws_);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "editor/editor.hpp"
@@ -124,7 +123,8 @@ void History::compare(const Workspace& ws, int16_t& top, int16_t& tail) const {
 
 // A typed character changes only the cursor line and, by its wrap, adds
 // the line below it: only those are compared. (Debug and sanitizer builds
-// compare everything as well and stop when that finds more.)
+// compare everything as well; when that finds more, they say so on standard
+// error and the whole comparison is taken.)
 bool History::compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) const {
     const auto old_count = static_cast<int16_t>(copy_.size());
     const int16_t new_count = ws.line_count();
@@ -147,7 +147,7 @@ bool History::compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) co
                                                *ws.table.lines[new_count - 1 - i]);
         if (!same_above || !same_below) {
             std::fprintf(stderr, "vorlan: a typed key changed lines outside its own\n");
-            std::abort();
+            return false;
         }
     }
 #endif

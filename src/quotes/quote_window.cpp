@@ -75,18 +75,23 @@ void move_page(Workspace& ws, Quotes& q, int16_t new_top) {
 }
 
 // The quote window over the editing screen, drawn again whole when the
-// terminal has lost it.
+// terminal has lost it or changed its height. The editing screen under it
+// follows the height too, for the redraw when the window closes.
 class QuoteScreen : public ScreenOwner {
   public:
     QuoteScreen(Workspace& ws, Quotes& q) : ws_(ws), q_(q), scope_(ws.term, *this) {}
-    void repaint() override {
-        // After a change of the screen's height the view keeps its cursor.
+    void follow_height() override {
+        scope_.follow_covered();
+        // The view keeps its cursor.
         QuoteView& v = q_.view;
         apply_quote_window_rule(ws_, q_);
-        if (v.quote_cursor > v.quote_bottom) {
+        if (q_.buffer.quote_count > 0 && v.quote_cursor > v.quote_bottom) {
             v.quote_top = static_cast<int16_t>(v.quote_cursor - ws_.window_span());
             apply_quote_window_rule(ws_, q_);
         }
+    }
+    void repaint() override {
+        follow_height();
         ws_.term.clear_for_repaint();
         show_status_line(ws_);
         draw_quotes(ws_, q_);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -723,6 +724,66 @@ TEST(Replace, CtrlLGoesOnWhereTheReplaceStopped) {
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"dog cat", "dog"}));
     f.press(UNDO);
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"dog cat", "cat"}));
+}
+
+// At the replace question a key is the whole key the caller pressed: a key
+// sequence (an arrow, Home, a function key, with or without its modifiers)
+// or a local extended key is one key and no answer, so the question waits
+// on and nothing of it reaches the text. An ESC with no sequence behind it
+// is Esc.
+TEST(Replace, AKeySequenceAtTheQuestionIsOneKeyAndNoAnswer) {
+    struct Case {
+        const char* name;
+        Mode mode;
+        std::vector<int> keys;  // after the question shows: bytes, or local key words
+        std::vector<std::string> after;
+    };
+    const auto bytes = [](const std::string& s) { return std::vector<int>(s.begin(), s.end()); };
+    const Case cases[] = {
+        {"an arrow", Mode::remote, bytes("\x1b[Ay\x1b"), {"dog and cat"}},
+        {"an arrow in its SS3 form", Mode::remote, bytes("\x1bOBy\x1b"), {"dog and cat"}},
+        {"Ctrl-Right", Mode::remote, bytes("\x1b[1;5Cn\x1b[6~y"), {"cat and dog"}},
+        {"F1 and Home", Mode::remote, bytes("\x1bOP\x1b[1~y\x1b"), {"dog and cat"}},
+        {"a sequence cut short", Mode::remote, bytes("\x1b[1;"), {"cat and cat"}},
+        {"Esc with a key behind it: Esc, then the key",
+         Mode::remote,
+         bytes("\x1bx"),
+         {"xcat and cat"}},
+        // F7 and Shift-F6: their scan codes are the letters A and Y.
+        {"local extended keys", Mode::local, {0x4100, 0x5900, 'n', 'y'}, {"cat and dog"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness f(Start::prepared().mode(c.mode).with(extended()).message({"cat and cat"}));
+        const std::string asked = REPLACE + "cat\rdog\r";
+        std::deque<int>& input = c.mode == Mode::remote ? f.line.input : f.console.keys;
+        for (const char k : asked) input.push_back(static_cast<unsigned char>(k));
+        for (const int k : c.keys) input.push_back(k);
+        f.press("");
+        EXPECT_EQ(f.texts(), c.after);
+    }
+}
+
+// The question drawn again over the editing screen (the terminal lost the
+// screen while it waited) keeps the cursor on the occurrence.
+TEST(Replace, TheQuestionDrawnAgainKeepsTheCursorOnTheOccurrence) {
+    Harness f(Start::prepared().with(extended()).message({"one", "a cat"}));
+    int waits = 0;
+    f.waiter.before_wait = [&] {
+        if (++waits == 1) {
+            f.console.lost = true;
+            return;
+        }
+        Screen& screen = f.screen();
+        EXPECT_EQ(screen.row(1), "Replace? (Y/N/A/Esc)");
+        EXPECT_EQ(screen.row(3), "a cat");
+        EXPECT_EQ(screen.cursor_row(), 3);
+        EXPECT_EQ(screen.cursor_column(), 3);
+        f.line.type("y");
+    };
+    f.press(REPLACE + "cat\rdog\r");
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(f.texts(), (std::vector<std::string>{"one", "a dog"}));
 }
 
 // The extended tables keep every row of the standard ones (save, abandon,
