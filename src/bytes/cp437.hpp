@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace vorlan::bytes::cp437 {
 
@@ -13,5 +15,10 @@ char32_t to_unicode(uint8_t byte);
 
 // The byte that shows cp; -1 when code page 437 has no such character.
 int from_unicode(char32_t cp);
+
+// A text a host gave (the author's name, say) in code page 437: decoded
+// when it is valid UTF-8, a character code page 437 lacks left out; else
+// taken as code page 437 bytes already, as it is.
+std::string from_host_text(std::string_view text);
 
 }  // namespace vorlan::bytes::cp437

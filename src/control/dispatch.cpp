@@ -118,7 +118,7 @@ CommandResult save(Session& s) {
 }
 
 CommandResult open_quotes(Session& s) {
-    quote_window(s.ws, s.quotes);
+    quote_window(s.ws, s.quotes, s.extended_keys);
     return KEEP_EDITING;
 }
 
@@ -213,12 +213,13 @@ constexpr SecondKey K_BLOCK_KEYS[] = {
 };
 constexpr auto EXTENDED_K_KEYS = with_rows(K_KEYS, K_BLOCK_KEYS);
 
-// Ctrl-Q A and Ctrl-Q Y come first: the first row for a key is the one
-// that answers.
+// These come first: the first row for a key is the one that answers.
 constexpr SecondKey Q_EDIT_KEYS[] = {
     {'A', "Ctrl-Q A: search and replace", replace},
     {'Y', "Ctrl-Q Y: delete to the end of the line", run<delete_line_end>},
     {'U', "Ctrl-Q U: redo", redo},
+    {'R', "Ctrl-Q R: start of the message", run<to_message_start>},
+    {'C', "Ctrl-Q C: end of the message", run<to_message_end>},
 };
 constexpr auto EXTENDED_Q_KEYS = with_rows(Q_EDIT_KEYS, Q_KEYS);
 

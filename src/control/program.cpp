@@ -2,12 +2,16 @@
 // start-up sequence and the main key loop. Every way out is an
 // end_process() with the exit code the BBS reads.
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "version.hpp"
 
 #include "control/session.hpp"
 #include "editor/editor.hpp"
 #include "editor/keys.hpp"
+#include "editor/lines.hpp"
 #include "quotes/quote_prefix.hpp"
 #include "quotes/quote_window.hpp"
 #include "ui/status_line.hpp"
@@ -94,6 +98,37 @@ void parse_command_line(Session& s, int argc, const char* const* argv) {
     cs.call_start = s.term.clock_now();
 }
 
+#ifdef VORLAN_CHECK_RULES
+// Debug and sanitizer builds check the message's rules after every key. A
+// broken rule is a fault of ours, but the caller's text is not lost to it:
+// the rule is named on standard error (the host's log), the cursor and the
+// window are set right from the lines, and editing goes on.
+void check_after_key(Session& s) {
+    const char* broken = check_message_rules(s.ws);
+    if (broken == nullptr) return;
+    s.backends.diagnostics.write(
+        (std::string("vorlan: message rule ") + broken + "; the window is set right\n").c_str());
+    Workspace& ws = s.ws;
+    LineTable& table = ws.table;
+    for (int16_t i = 0; i < table.line_count; ++i) {
+        if (!table.lines[i]) table.lines[i] = std::make_unique<MessageLine>();
+        MessageLine& line = *table.lines[i];
+        line.text[LINE_CAPACITY] = '\0';
+        line.length = static_cast<int16_t>(std::strlen(line.text));
+    }
+    while (table.line_count < 1) append_line(ws, "");
+    EditorState& e = ws.editor;
+    if (e.current_line < 0) e.current_line = 0;
+    if (e.window_top < 0) e.window_top = 0;
+    if (e.current_column < 0) e.current_column = 0;
+    if (e.current_column > LINE_CAPACITY) e.current_column = LINE_CAPACITY;
+    settle_window(ws);
+    s.term.repaint_screen();
+}
+#else
+void check_after_key(Session&) {}
+#endif
+
 }  // namespace
 
 Session::Session(seam::Backends& services)
@@ -146,7 +181,7 @@ CommandResult handle_key(Session& s) {
     if (s.extended_keys) s.history.before_command(s.ws);
     const CommandResult result = dispatch_control(s, key);
     if (s.extended_keys) s.history.after_command(s.ws, (key & 0xFF) >= 32);
-    expect_message_rules(s.ws);
+    check_after_key(s);
     return result;
 }
 

@@ -81,9 +81,7 @@ void redraw_line_tail(Workspace& ws, int16_t c) {
     put_cursor_back(ws);
 }
 
-void EditorScreen::repaint() {
-    // After a change of the screen's height the window keeps the cursor
-    // line, and a taller one shows as many lines as the message has.
+void EditorScreen::follow_height() {
     EditorState& e = ws_.editor;
     const int16_t span = ws_.window_span();
     const int16_t fullest = static_cast<int16_t>(ws_.line_count() - 1 - span);
@@ -91,6 +89,10 @@ void EditorScreen::repaint() {
         e.window_top = fullest > 0 ? fullest : int16_t{0};
     shown_rows_ = ws_.term.rows();
     settle_window(ws_);
+}
+
+void EditorScreen::repaint() {
+    follow_height();
     ws_.term.clear_for_repaint();
     ws_.term.set_attribute(TEXT_COLOUR);
     redraw_window(ws_);
@@ -210,6 +212,34 @@ void end_of_message(Workspace& ws) {
     e.window_top = static_cast<int16_t>(e.window_bottom - ws.window_span());
     if (e.window_top < 0) e.window_top = 0;
     e.current_line = static_cast<int16_t>(e.window_bottom - 1);
+    redraw_window(ws);
+}
+
+void to_message_start(Workspace& ws) {
+    EditorState& e = ws.editor;
+    e.current_line = 0;
+    e.current_column = 0;
+    if (e.window_top == 0) {
+        put_cursor_back(ws);
+        return;
+    }
+    e.window_top = 0;
+    apply_window_rule(ws);
+    redraw_window(ws);
+}
+
+void to_message_end(Workspace& ws) {
+    EditorState& e = ws.editor;
+    const auto last = static_cast<int16_t>(ws.line_count() - 1);
+    e.current_line = last;
+    e.current_column = ws.line(last).length;
+    if (e.window_bottom == last) {
+        put_cursor_back(ws);
+        return;
+    }
+    e.window_top = static_cast<int16_t>(last - ws.window_span());
+    if (e.window_top < 0) e.window_top = 0;
+    apply_window_rule(ws);
     redraw_window(ws);
 }
 

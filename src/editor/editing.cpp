@@ -55,17 +55,27 @@ void wrap_line(Workspace& ws) {
 
     const auto [cut, dropped] = wrap_cut(line.text, length, col);
     if (dropped != 0 && cut + 1 == length) return;  // a blank at the end: nothing to move
+    // The text from this column on moves to the new line.
+    const auto moved = static_cast<int16_t>(cut + dropped);
     char tail[80];
-    const int16_t tail_length = static_cast<int16_t>(length - cut - dropped);
-    std::memcpy(tail, line.text + cut + dropped, static_cast<size_t>(tail_length));
+    const int16_t tail_length = static_cast<int16_t>(length - moved);
+    std::memcpy(tail, line.text + moved, static_cast<size_t>(tail_length));
     tail[tail_length] = '\0';
     if (!insert_line(ws, tail, k)) return;  // the text stays where it is
 
+    // The moved text ends as the line did, so a paragraph keeps its one hard
+    // end wherever in it the caller types.
+    ws.line(static_cast<int16_t>(k + 1)).soft_break = line.soft_break;
     line.soft_break = 1;
     line.text[cut] = '\0';
     line.length = cut;
-    if (col == length) {
-        e.current_column = tail_length;
+    // The cursor goes with the text it stood in or behind, so the character
+    // typed goes into that word. On the break blank or before it, it stays.
+    // Where a line without a blank was cut at the cursor, a character
+    // inserted there ends the first half; one typed over it replaces the
+    // second half's first letter.
+    if (col > moved || (col == moved && (dropped != 0 || e.insert_mode == 0 || col == length))) {
+        e.current_column = static_cast<int16_t>(col - moved);
         e.current_line = static_cast<int16_t>(k + 1);
     }
     const int16_t old_top = e.window_top;

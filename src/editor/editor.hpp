@@ -31,17 +31,21 @@ void put_cursor_back(Workspace& ws);
 void put_line(Workspace& ws, int16_t index, int16_t from);
 void apply_window_rule(Workspace& ws);
 
-// The editing screen, drawn again whole when the terminal has lost it.
+// The editing screen, drawn again whole when the terminal has lost it or
+// changed its height.
 class EditorScreen : public ScreenOwner {
   public:
     explicit EditorScreen(Workspace& ws) : ws_(ws) {}
     void repaint() override;
+    // The window keeps the cursor line, and a taller one shows as many lines
+    // as the message has.
+    void follow_height() override;
     // The screen is drawn for this height now (start-up drew it).
     void drawn(int16_t rows) { shown_rows_ = rows; }
 
   private:
     Workspace& ws_;
-    int16_t shown_rows_ = SCREEN_ROWS;  // the height of the last drawing
+    int16_t shown_rows_ = SCREEN_ROWS;  // the height the window was last laid out for
 };
 
 // Cursor commands.
@@ -59,6 +63,10 @@ void top_of_window(Workspace& ws);
 void bottom_of_window(Workspace& ws);
 void top_of_message(Workspace& ws);
 void end_of_message(Workspace& ws);
+// Of the extended keys: the cursor to the message's first character or
+// behind its last, the window moved only when it does not show that line.
+void to_message_start(Workspace& ws);
+void to_message_end(Workspace& ws);
 
 // Edits.
 // Where a line that has reached the wrap column is cut: at its last blank

@@ -53,6 +53,23 @@ KeyCode map_local_key(Workspace& ws, KeyCode key) {
     return map_key(ws, EDITOR_MAP, key);
 }
 
+KeyCode read_whole_key(Workspace& ws) {
+    Terminal& t = ws.term;
+    const KeyCode key = t.get_key();
+    if (key != 27) return key;
+    const KeyCode introducer = t.waiting_key();
+    if (introducer != '[' && introducer != 'O') return 27;  // Esc; a key behind it stays
+    t.get_key();
+    // Parameter and intermediate bytes (20h to 3Fh) up to the final byte
+    // (40h to 7Eh). A sequence cut short ends where its bytes stop, one
+    // broken by another byte before that byte.
+    for (KeyCode next = t.waiting_key(); next >= 0x20 && next <= 0x7E; next = t.waiting_key()) {
+        t.get_key();
+        if (next >= 0x40) break;
+    }
+    return WHOLE_SEQUENCE;
+}
+
 KeyCode read_key(Workspace& ws, const LocalKeyMap& map) {
     Terminal& t = ws.term;
     const KeyCode key = t.get_key();

@@ -3,7 +3,8 @@
 // code; a local extended key is looked up in a key map, where it stands for
 // a control code or performs a cursor command itself. The main loop, the
 // one-line input and the quote window all read their keys through
-// read_key(), each with its map.
+// read_key(), each with its map; the replace question of the extended keys
+// reads whole keys (read_whole_key).
 #pragma once
 
 #include <cstdint>
@@ -33,5 +34,14 @@ KeyCode map_key(Workspace& ws, const LocalKeyMap& map, KeyCode key);
 KeyCode map_local_key(Workspace& ws, KeyCode key);  // map_key with editor_keys()
 // get_key, then ESC through decode_escape and an extended key through map.
 KeyCode read_key(Workspace& ws, const LocalKeyMap& map);
+
+// Of the extended keys: the whole key the caller pressed. A character, or a
+// local extended key as 256 + its scan code, as get_key gives them; 27 for
+// an ESC that no [ or O follows at once (the Esc key: what follows it stays
+// for the next key wait); WHOLE_SEQUENCE for an ESC [ or ESC O sequence
+// that came with its ESC, as a terminal sends one, read up to its final
+// byte, so that nothing of it is left for the next key wait.
+constexpr KeyCode WHOLE_SEQUENCE = 256;
+KeyCode read_whole_key(Workspace& ws);
 
 }  // namespace vorlan

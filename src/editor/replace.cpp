@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/editor.hpp"
+#include "editor/keys.hpp"
 #include "editor/lines.hpp"
 #include "editor/prompt.hpp"
 #include "editor/reformat.hpp"
@@ -28,9 +29,12 @@ Answer ask(Workspace& ws) {
     Answer answer = Answer::stop;
     {
         RowOneScreen screen(ws, PROMPT_COLOUR, QUESTION);
+        screen.cursor_in_text();
         for (bool asked = true; asked;) {
             asked = false;
-            switch (ws.term.get_key() & 0xFF) {
+            // A whole key: an arrow or another key sequence is no answer,
+            // and nothing of it is typed once the question is gone.
+            switch (read_whole_key(ws)) {
                 case 'y':
                 case 'Y':
                     answer = Answer::yes;

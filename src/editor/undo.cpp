@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "editor/editor.hpp"
@@ -17,6 +16,19 @@ namespace {
 
 bool same_place(const EditorState& a, const EditorState& b) {
     return a.current_line == b.current_line && a.current_column == b.current_column;
+}
+
+// The marks after a wrap moved line `line`'s text from column `moved` on to
+// a new line below it; a mark on a dropped blank stays at the line's end.
+void follow_wrap(Block& block, int16_t line, int16_t moved) {
+    for (TextPlace* mark : {&block.begin, &block.end}) {
+        if (mark->line < line) continue;  // also a mark not set
+        if (mark->line > line) {
+            ++mark->line;
+        } else if (mark->column >= moved) {
+            *mark = {static_cast<int16_t>(line + 1), static_cast<int16_t>(mark->column - moved)};
+        }
+    }
 }
 
 }  // namespace
@@ -111,7 +123,8 @@ void History::compare(const Workspace& ws, int16_t& top, int16_t& tail) const {
 
 // A typed character changes only the cursor line and, by its wrap, adds
 // the line below it: only those are compared. (Debug and sanitizer builds
-// compare everything as well and stop when that finds more.)
+// compare everything as well; when that finds more, they say so on standard
+// error and the whole comparison is taken.)
 bool History::compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) const {
     const auto old_count = static_cast<int16_t>(copy_.size());
     const int16_t new_count = ws.line_count();
@@ -134,7 +147,7 @@ bool History::compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) co
                                                *ws.table.lines[new_count - 1 - i]);
         if (!same_above || !same_below) {
             std::fprintf(stderr, "vorlan: a typed key changed lines outside its own\n");
-            std::abort();
+            return false;
         }
     }
 #endif
@@ -174,12 +187,17 @@ void History::after_command(Workspace& ws, bool typed) {
 
     if (ws.block.placed == placed_) {
         const Block was = ws.block;
-        const int16_t shift =
-            step.before_count == 1 && step.after_count == 1
-                ? static_cast<int16_t>(now[0].length - copy_[static_cast<size_t>(top)].length)
-                : int16_t{0};
-        follow_block(ws.block, top, step.before_count, step.after_count,
-                     {before_.current_line, before_.current_column}, cursor_place(ws), shift);
+        const Copy* old = step.before_count == 1 ? &copy_[static_cast<size_t>(top)] : nullptr;
+        if (typed && old != nullptr && step.after_count == 2 && top == before_.current_line &&
+            old->length >= WRAP_COLUMN) {
+            follow_typed_wrap(ws, *old, now);
+        } else {
+            const int16_t shift = old != nullptr && step.after_count == 1
+                                      ? static_cast<int16_t>(now[0].length - old->length)
+                                      : int16_t{0};
+            follow_block(ws.block, top, step.before_count, step.after_count,
+                         {before_.current_line, before_.current_column}, cursor_place(ws), shift);
+        }
         // The command drew its lines with the marks where they were.
         const Block& moved = ws.block;
         if ((was.shown() || moved.shown()) && (was.begin != moved.begin || was.end != moved.end)) {
@@ -193,6 +211,23 @@ void History::after_command(Workspace& ws, bool typed) {
 
     if (!(typed && run_open_ && merge(step))) push(std::move(step));
     run_open_ = typed;
+}
+
+// The key wrapped line k, as typing wraps it, then put its character on the
+// line the cursor went to: the marks follow the one and then the other.
+void History::follow_typed_wrap(Workspace& ws, const Copy& old,
+                                const std::vector<Copy>& now) const {
+    const int16_t k = before_.current_line;
+    const int16_t column = before_.current_column;
+    const auto [cut, dropped] = wrap_cut(old.text, old.length, column);
+    const auto moved = static_cast<int16_t>(cut + dropped);
+    follow_wrap(ws.block, k, moved);
+    const TextPlace to = cursor_place(ws);
+    const bool went_along = to.line == k + 1;
+    const TextPlace from = {to.line, went_along ? static_cast<int16_t>(column - moved) : column};
+    const int16_t length = went_along ? static_cast<int16_t>(old.length - moved) : cut;
+    const auto shift = static_cast<int16_t>(now[static_cast<size_t>(to.line - k)].length - length);
+    follow_block(ws.block, to.line, 1, 1, from, to, shift);
 }
 
 bool History::merge(Step& b) {

@@ -60,6 +60,7 @@ class History {
     void take_copy(const Workspace& ws);
     void compare(const Workspace& ws, int16_t& top, int16_t& tail) const;
     bool compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) const;
+    void follow_typed_wrap(Workspace& ws, const Copy& old, const std::vector<Copy>& now) const;
     void push(Step step);
     bool merge(Step& step);
     void drop_oldest_but_last();  // after a step grew

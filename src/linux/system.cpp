@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "bytes/cp437.hpp"
 #include "linux/clock.hpp"
 #include "linux/console.hpp"
 #include "linux/dos_files.hpp"
@@ -200,7 +201,9 @@ seam::Settings settings_from_environment(seam::Diagnostics& diagnostics,
     settings.draft_days = number_setting("VORLAN_DRAFT_DAYS", settings.draft_days, diagnostics);
     settings.warn_seconds = number_setting("VORLAN_WARN", 0, diagnostics, 0);  // 0: none
     if (const char* caller = std::getenv("VORLAN_CALLER")) settings.caller = caller;
-    if (const char* author = std::getenv("VORLAN_QUOTE_AUTHOR")) settings.quote_author = author;
+    // The name in the message's code page, from UTF-8 where the host gave that.
+    if (const char* author = std::getenv("VORLAN_QUOTE_AUTHOR"))
+        settings.quote_author = bytes::cp437::from_host_text(author);
     const char* keys = std::getenv("VORLAN_KEYS");
     if (keys != nullptr && ::strcasecmp(keys, "extended") == 0) {
         settings.keys = seam::Settings::Keys::extended;

@@ -12,8 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -113,19 +111,6 @@ inline const char* check_message_rules(const Workspace& ws) {
             return "5: line length wrong";
     }
     return nullptr;
-}
-
-// Debug and sanitizer builds check the rules after every key and stop at
-// once, naming the rule, when one is broken; other builds check nothing.
-inline void expect_message_rules(const Workspace& ws) {
-#ifdef VORLAN_CHECK_RULES
-    if (const char* broken = check_message_rules(ws)) {
-        std::fprintf(stderr, "vorlan: message rule %s\n", broken);
-        std::abort();
-    }
-#else
-    (void)ws;
-#endif
 }
 
 }  // namespace vorlan

@@ -75,18 +75,23 @@ void move_page(Workspace& ws, Quotes& q, int16_t new_top) {
 }
 
 // The quote window over the editing screen, drawn again whole when the
-// terminal has lost it.
+// terminal has lost it or changed its height. The editing screen under it
+// follows the height too, for the redraw when the window closes.
 class QuoteScreen : public ScreenOwner {
   public:
     QuoteScreen(Workspace& ws, Quotes& q) : ws_(ws), q_(q), scope_(ws.term, *this) {}
-    void repaint() override {
-        // After a change of the screen's height the view keeps its cursor.
+    void follow_height() override {
+        scope_.follow_covered();
+        // The view keeps its cursor.
         QuoteView& v = q_.view;
         apply_quote_window_rule(ws_, q_);
-        if (v.quote_cursor > v.quote_bottom) {
+        if (q_.buffer.quote_count > 0 && v.quote_cursor > v.quote_bottom) {
             v.quote_top = static_cast<int16_t>(v.quote_cursor - ws_.window_span());
             apply_quote_window_rule(ws_, q_);
         }
+    }
+    void repaint() override {
+        follow_height();
         ws_.term.clear_for_repaint();
         show_status_line(ws_);
         draw_quotes(ws_, q_);
@@ -243,26 +248,44 @@ void sort_marks(MarkList& marks) {
     }
 }
 
-void insert_marked_quotes(Workspace& ws, Quotes& q) {
+// one_error: the lines that do not fit are told of in one error, with how
+// many went in, instead of one error for each; after the line store refuses
+// one for want of memory the rest are not offered.
+void insert_marked_quotes(Workspace& ws, Quotes& q, bool one_error) {
     MarkList& marks = q.marks;
     sort_marks(marks);
     // Each line goes below the one inserted before it. Counting only the
     // lines that went in keeps the position within the message when one is
     // refused (a full message, no memory), and the rest stay in order.
     int16_t inserted = 0;
+    int16_t offered = 0;
+    bool full = false;
+    bool stopped = false;
+    auto put = [&](const char* text) {
+        ++offered;
+        if (stopped) return;
+        if (one_error && ws.line_count() == MAX_LINES) {
+            full = stopped = true;
+            return;
+        }
+        const int16_t after = static_cast<int16_t>(ws.editor.current_line + inserted);
+        if (insert_line(ws, text, after) != 0) {
+            ++inserted;
+        } else {
+            stopped = one_error;
+        }
+    };
     if (q.prefix.empty()) {
-        for (int16_t i = 0; i < marks.marked_count; ++i) {
-            const int16_t after = static_cast<int16_t>(ws.editor.current_line + inserted);
-            if (insert_line(ws, q.buffer.lines[marks.entries[i]], after) != 0) ++inserted;
-        }
+        for (int16_t i = 0; i < marks.marked_count; ++i) put(q.buffer.lines[marks.entries[i]]);
     } else {
-        for (const PlainLine& line : prefixed_quotes(q)) {
-            const int16_t after = static_cast<int16_t>(ws.editor.current_line + inserted);
-            if (insert_line(ws, line.text.c_str(), after) != 0) ++inserted;
-        }
+        for (const PlainLine& line : prefixed_quotes(q)) put(line.text.c_str());
     }
     apply_window_rule(ws);
     marks.marked_count = 0;
+    if (full) {
+        show_error(ws, "Message too large : %d of %d quoted lines went in.  Press a key ...",
+                   inserted, offered);
+    }
 }
 
 int show_quote_help(Workspace& ws, Quotes& q) {
@@ -281,7 +304,7 @@ const LocalKeyMap& quote_keys() {
     return QUOTE_MAP;
 }
 
-void quote_window(Workspace& ws, Quotes& q) {
+void quote_window(Workspace& ws, Quotes& q, bool extended_keys) {
     Terminal& t = ws.term;
     if (q.buffer.not_a_reply != 0) {
         show_notice(ws, "This is Not a Reply ... No Quotes to Retrieve.  Press a key ...");
@@ -313,7 +336,7 @@ void quote_window(Workspace& ws, Quotes& q) {
                 mark_quote(ws, q);
                 break;
             case LEAVE:
-                insert_marked_quotes(ws, q);
+                insert_marked_quotes(ws, q, extended_keys);
                 redraw_window(ws);
                 show_status_line(ws);
                 return;

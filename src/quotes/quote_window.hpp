@@ -18,8 +18,9 @@ constexpr const char* QUOTE_HELP_MISSING =
 // Start-up: fills the buffer from MSGTMP and writes the reply line.
 void load_quotes(Workspace& ws, Quotes& quotes);
 
-// Ctrl-K Q: the window's own key loop, until Ctrl-Q.
-void quote_window(Workspace& ws, Quotes& quotes);
+// Ctrl-K Q: the window's own key loop, until Ctrl-Q. With the extended keys
+// the marked lines that do not fit in the message make one error.
+void quote_window(Workspace& ws, Quotes& quotes, bool extended_keys);
 // The window's map of local extended keys (any other rings the bell).
 const LocalKeyMap& quote_keys();
 

@@ -159,7 +159,7 @@ struct Settings {
     int draft_days = 7;           // VORLAN_DRAFT_DAYS: older drafts are removed unasked
     int warn_seconds = 0;         // VORLAN_WARN: a warning so long before a limit; 0 none
     Keys keys = Keys::standard;   // VORLAN_KEYS=extended: undo, reformat, blocks, replace
-    std::string quote_author;     // VORLAN_QUOTE_AUTHOR: quotes go in behind its initials
+    std::string quote_author;     // VORLAN_QUOTE_AUTHOR: quotes go in behind its initials (cp437)
 
     static const Settings& none() {
         static const Settings nothing_set;

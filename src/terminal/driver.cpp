@@ -228,6 +228,14 @@ int Terminal::key_ready() {
     return word < 0 ? 0 : word;
 }
 
+KeyCode Terminal::waiting_key() {
+    const int ready = key_ready();
+    if (ready == 0) return 0;
+    if (settings.remote) return regs.ax == 0x0000 ? KeyCode{256} : static_cast<KeyCode>(ready);
+    if ((ready & 0xFF) != 0) return static_cast<KeyCode>(ready & 0xFF);
+    return static_cast<KeyCode>(256 + ((ready >> 8) & 0xFF));
+}
+
 void Terminal::check_local_abort() {
     if (local_read_key() == KEY_ALT_K) end_process(2, Ending::sysop_abort);
 }
@@ -269,10 +277,12 @@ KeyCode Terminal::take_key() {
 }
 
 KeyCode Terminal::get_key() {
-    int32_t entry = clock_now();
+    const int32_t entry = clock_now();
     // With VORLAN_WARN a warning goes up that long before an allowance ends:
     // once a wait for inactivity (when the allowance is longer), once a call
-    // for its time. The wait wakes for it once and sleeps on.
+    // for its time. The wait wakes for it once and sleeps on. The warning is
+    // no part of the keys: the key that takes it back is the key this wait
+    // was waiting for, and does what it always does.
     const int32_t warn = limit_warning_ != nullptr ? backends_.settings.warn_seconds : 0;
     const bool idle_warnings = warn > 0 && settings.idle_allowed > warn;
     bool idle_warned = !idle_warnings;
@@ -280,15 +290,11 @@ KeyCode Terminal::get_key() {
         follow_screen_size();
         if (backends_.console.screen_lost() && screen_owner_ != nullptr) screen_owner_->repaint();
         if (key_ready()) {
-            if (!warning_up_) break;
-            // The key that takes the warning back is no key of the editor's,
-            // but the caller is there: the wait starts again.
-            take_key();
-            warning_up_ = false;
-            limit_warning_->take_back();
-            entry = clock_now();
-            idle_warned = !idle_warnings;
-            continue;
+            if (warning_up_) {
+                warning_up_ = false;
+                limit_warning_->take_back();
+            }
+            break;
         }
         if (settings.remote && local_key_waiting()) {
             check_local_abort();

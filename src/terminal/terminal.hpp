@@ -58,19 +58,26 @@ struct TerminalState {
 };
 
 // Whoever draws what the screen shows now. When the terminal has lost the
-// screen (the program was stopped and went on), the next key wait asks the
-// owner to draw all of it again. A modal view puts itself in front of the
-// owner it covers for as long as it shows (ScreenOwnerScope).
+// screen (the program was stopped and went on) or its height changed, the
+// next key wait asks the owner to draw all of it again. A modal view puts
+// itself in front of the owner it covers for as long as it shows
+// (ScreenOwnerScope). The screens under it take a new height into their
+// state at once, so that whoever closes the modal view draws them right.
 class ScreenOwner {
   public:
+    // Draws the whole screen again, for the height rows() tells now.
     virtual void repaint() = 0;
+    // Takes the height rows() tells now into this screen's state and into
+    // that of the screens it covers; draws nothing.
+    virtual void follow_height() = 0;
 
   protected:
     ~ScreenOwner() = default;
 };
 
 // Shows, and takes back, the warning that a limit of the call is near (the
-// setting VORLAN_WARN). While it shows, the next key only takes it back.
+// setting VORLAN_WARN). The next key takes it back and is then the key of
+// the wait it came up in, as if there had been no warning.
 class LimitWarning {
   public:
     enum class Limit { inactivity, call_time };
@@ -119,6 +126,9 @@ class Terminal {
 
     // Timed key input.
     KeyCode get_key();
+    // The key get_key() would return now, left waiting; 0 when none is
+    // there (get_key would wait). A caller's key pair shows as 256.
+    KeyCode waiting_key();
     // The rest of an ANSI cursor sequence after an ESC: 5, 24, 4, 19, 27 or 0.
     KeyCode decode_escape();
 
@@ -199,6 +209,10 @@ class ScreenOwnerScope {
     ScreenOwnerScope& operator=(const ScreenOwnerScope&) = delete;
     // What the owner covers: it draws that first, then itself on top.
     ScreenOwner* covered() const { return previous_; }
+    // The covered screens follow the height (a modal owner's follow_height).
+    void follow_covered() const {
+        if (previous_ != nullptr) previous_->follow_height();
+    }
 
   private:
     Terminal& terminal_;

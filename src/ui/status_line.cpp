@@ -23,6 +23,11 @@ void notice_with(Workspace& ws, int16_t colour, bool bell, const char* format, v
     show_status_line(ws);
 }
 
+void put_editing_cursor(Workspace& ws) {
+    ws.term.goto_xy(static_cast<int16_t>(ws.editor.current_column + 1),
+                    static_cast<int16_t>(ws.editor.current_line - ws.editor.window_top + 2));
+}
+
 }  // namespace
 
 StatusText format_status(const char* format, va_list args) {
@@ -48,6 +53,7 @@ void Field::draw(Terminal& t) const {
 void RowOneScreen::repaint() {
     if (scope_.covered() != nullptr) scope_.covered()->repaint();
     write_row_one(ws_, colour_, text_);
+    if (cursor_in_text_) put_editing_cursor(ws_);
     if (field_ == nullptr) return;
     ws_.term.set_attribute(TEXT_COLOUR);
     if (field_->column > 0) field_->draw(ws_.term);
@@ -76,8 +82,7 @@ void show_status_line(Workspace& ws) {
     t.put_string("\x1b[K");
     t.put_string(text);
     t.set_attribute(TEXT_COLOUR);
-    t.goto_xy(static_cast<int16_t>(ws.editor.current_column + 1),
-              static_cast<int16_t>(ws.editor.current_line - ws.editor.window_top + 2));
+    put_editing_cursor(ws);
 }
 
 void show_notice(Workspace& ws, const char* format, ...) {

@@ -56,13 +56,17 @@ class RowOneScreen : public ScreenOwner {
     RowOneScreen(Workspace& ws, int16_t colour, const char* text)
         : ws_(ws), colour_(colour), text_(text), scope_(ws.term, *this) {}
     void show_field(const Field* field) { field_ = field; }
+    // The cursor waits at the editing position, not behind the text.
+    void cursor_in_text() { cursor_in_text_ = true; }
     void repaint() override;
+    void follow_height() override { scope_.follow_covered(); }
 
   private:
     Workspace& ws_;
     int16_t colour_;
     const char* text_;
     const Field* field_ = nullptr;
+    bool cursor_in_text_ = false;
     ScreenOwnerScope scope_;
 };
 

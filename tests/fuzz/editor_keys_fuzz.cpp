@@ -36,6 +36,9 @@ void run(const std::string& keys, bool extended) {
                   // the key at "Press any key", then the input
                   .keys("x" + keys));
     h.after_key = [&h] {
+        // (This build sets a broken rule right after the key, and says so.)
+        if (h.diagnostics.output.find("message rule") != std::string::npos)
+            fail("message rule", h.diagnostics.output.c_str());
         if (const char* broken = vorlan::check_message_rules(h.ws)) fail("message rule", broken);
     };
     if (h.start({"-P[]", "1", "2400", "45", "180"}) == vorlan::KEEP_EDITING) {

@@ -56,6 +56,9 @@ TEST(ExtendedKeysProcess, QuotesBehindTheAuthorsInitials) {
     const std::string msgtmp = "First line\r\nSecond line\r\n";
     EXPECT_EQ(session({{"VORLAN_QUOTE_AUTHOR", "Ann Other"}}, nullptr, msgtmp),
               "one twothree\r\n AO> First line\r\n AO> Second line\r\n");
+    // A name in UTF-8 gives its initials in code page 437.
+    EXPECT_EQ(session({{"VORLAN_QUOTE_AUTHOR", "\xc3\x89mile Zola"}}, nullptr, msgtmp),
+              "one twothree\r\n \x90Z> First line\r\n \x90Z> Second line\r\n");
 }
 
 }  // namespace

@@ -144,9 +144,14 @@ class FakeWaiter : public seam::Waiter {
     void wait(int32_t deadline) override {
         if (++waits > most_waits) throw BusyLoop{};
         last_deadline = deadline;
+        const int line_rows = line_.rows;
+        const int console_rows = console_.rows;
         if (before_wait) before_wait();
         // A lost screen wakes the wait, as input does: it is repainted now.
         if (!line_.input.empty() || !console_.keys.empty() || console_.lost) return;
+        // So does a change of the screen's height, as the window-change
+        // signal wakes the real wait.
+        if (line_.rows != line_rows || console_.rows != console_rows) return;
         int32_t next = deadline;
         if (!line_.later.empty() && line_.later.front().at < next) next = line_.later.front().at;
         if (!console_.later.empty() && console_.later.front().at < next)

@@ -1,6 +1,9 @@
 // Code page 437 <-> Unicode, as the console and the line's utf8 option use it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "bytes/cp437.hpp"
 
 namespace vorlan::bytes {
@@ -45,6 +48,25 @@ TEST(Cp437, CharactersItLacksAreRefused) {
 TEST(Cp437, LookAlikesMapToThePcGlyph) {
     EXPECT_EQ(cp437::from_unicode(U'\u03B2'), 0xE1);  // beta as the PC's sharp s
     EXPECT_EQ(cp437::from_unicode(U'\u03BC'), 0xE6);  // mu as the micro sign
+}
+
+// A name as a host gives it: UTF-8 when it is valid UTF-8, else already
+// code page 437 bytes.
+TEST(Cp437, HostTextIsUtf8WhereItIsValidUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Ann Other", "Ann Other"},
+        {"\xc3\x89mile Zola", "\x90mile Zola"},        // UTF-8 E acute
+        {"J\xc3\xbcrgen \xc3\x96", "J\x81rgen \x99"},  // u and O with diaeresis
+        {"\xc5\x81ukasz", "ukasz"},                    // L with stroke: none in 437
+        {"\xe2\x98\xba Bob", " Bob"},                  // a glyph of a control byte
+        {"\x90mile Zola", "\x90mile Zola"},            // code page 437 already
+        {"Zola \xc3", "Zola \xc3"},                    // cut short
+        {"\xc0\x80 x", "\xc0\x80 x"},                  // overlong
+        {"\xed\xa0\x80", "\xed\xa0\x80"},              // a surrogate
+        {"\xc3\x89 \x90", "\xc3\x89 \x90"},            // partly valid: all as it is
+    };
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(cp437::from_host_text(given), expected) << given;
 }
 
 }  // namespace

@@ -302,14 +302,14 @@ TEST(LimitWarning, InactivityWarnedOnceAMinuteBeforeTheEnd) {
     }
 }
 
-TEST(LimitWarning, AKeyTakesItBackAndTheWaitStartsAgain) {
+TEST(LimitWarning, AKeyTakesItBackActsAndTheWaitStartsAgain) {
     Harness h(Start().keys("x").with([] {
         seam::Settings s;
         s.warn_seconds = 60;
         return s;
     }()));
     h.waiter.run_out_the_clock = true;
-    h.line.later.push_back({1130, 'k'});  // takes the warning back, typed nowhere
+    h.line.later.push_back({1130, 'k'});  // takes the warning back, and is typed
     h.line.later.push_back({1150, 'z'});
     std::string warned, row_one_after, row_two_after;  // at the wait after the key
     h.waiter.before_wait = [&] {
@@ -322,9 +322,72 @@ TEST(LimitWarning, AKeyTakesItBackAndTheWaitStartsAgain) {
     EXPECT_EQ(h.run(CALL), 2);
     EXPECT_EQ(warned, IDLE_60);
     EXPECT_EQ(row_one_after, "Insert : On");
-    EXPECT_EQ(row_two_after, "");
-    EXPECT_EQ(h.texts(), std::vector<std::string>{"z"});
+    EXPECT_EQ(row_two_after, "k");
+    EXPECT_EQ(h.texts(), std::vector<std::string>{"kz"});
     EXPECT_EQ(h.clock.seconds, 1150 + 181);  // the inactivity counted from 'z'
+}
+
+// A warning that comes up in any key wait leaves the keys as they were:
+// the key that takes it back is the key that wait was waiting for.
+TEST(LimitWarning, TheKeyThatTakesItBackIsTheKeyTheWaitWantedWhereverItCameUp) {
+    struct Case {
+        const char* wait;
+        std::string before;  // typed at once: the wait is the one after them
+        std::string after;   // typed once the warning shows
+        std::vector<std::string> saved;
+        bool reply = false;  // MSGTMP holds quotes
+    };
+    const std::string save =
+        "\x0b"
+        "D";
+    const Case cases[] = {
+        {"the main loop", "Hello ", "There" + save, {"Hello There"}},
+        {"Ctrl-K's second key", "Hello\x0b", "D", {"Hello"}},
+        {"Ctrl-Q's second key", "Hello\x11", "S!" + save, {"!Hello"}},
+        {"the rest of a cursor key", "Hello\x1b", "[D!" + save, {"Hell!o"}},
+        {"a question",
+         "Hello\x0b"
+         "A",
+         "n!" + save,
+         {"Hello!"}},
+        {"a field",
+         "Hello\x11"
+         "F",
+         "l\r!" + save,
+         {"He!llo"}},
+        {"a notice",
+         "Hello\x0b"
+         "Q",
+         " !" + save,
+         {"Hello!"}},
+        {"a help page", "Hello\x0b?", " !" + save, {"Hello!"}},
+        {"the quote window", "\x0bQ ", "\x18\r\x11" + save, {"", "quote 1"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        Start start = Start().keys("x" + c.before).file("VORLHELP.TXT", "Help.\r\n").with([] {
+            seam::Settings s;
+            s.warn_seconds = 60;
+            return s;
+        }());
+        if (c.reply) start.msgtmp(numbered_quotes(5));
+        Harness h(start);
+        h.waiter.run_out_the_clock = true;
+        for (const char key : c.after)
+            h.line.later.push_back({1130, static_cast<unsigned char>(key)});
+        bool warned = false;
+        h.waiter.before_wait = [&] {
+            const std::string row_one = h.screen().row(1);
+            if (h.clock.seconds < 1130) {
+                warned = warned || row_one == IDLE_60;
+            } else {
+                EXPECT_NE(row_one, IDLE_60) << "the warning was not taken back";
+            }
+        };
+        EXPECT_EQ(h.run(CALL), 0);
+        EXPECT_TRUE(warned);
+        EXPECT_EQ(h.texts(), c.saved);
+    }
 }
 
 TEST(LimitWarning, TheCallsTimeWarnedOnceAndTheDraftKept) {
@@ -350,7 +413,7 @@ TEST(LimitWarning, TheCallsTimeWarnedOnceAndTheDraftKept) {
     EXPECT_EQ(h.run({"1", "2400", "5", "180"}), 2);
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(h.clock.seconds, 1301);
-    EXPECT_EQ(h.drafts.drafts["Ann"], "VORLAN draft 1\nAnn\nabc\r\n");
+    EXPECT_EQ(h.drafts.drafts["Ann"], "VORLAN draft 1\nAnn\nabkc\r\n");
 }
 
 TEST(LimitWarning, NoneWithoutTheSettingOrWhenTheWaitIsShorter) {

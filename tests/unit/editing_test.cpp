@@ -156,9 +156,14 @@ TEST(Typing, InsertAndOverwrite) {
     for (const EditCase& c : cases) run_case(c);
 }
 
+// The wrap moves the last word to a new line that ends as the line did; the
+// cursor goes with the text it stood in or behind, and stays where it stood
+// before it (on the break blank too).
 TEST(Typing, WordWrap) {
     const std::string line75 = with_blanks(75, {20, 69});  // last blank at column 69
     const std::string head = line75.substr(0, 69);
+    std::string head_typed = head;  // a z typed at column 10
+    head_typed.insert(10, "z");
     const std::vector<std::string> forty = with_line(numbered_lines(40), 23, line75);
     const EditCase cases[] = {
         {.name = "cursor at the end follows the word",
@@ -171,16 +176,41 @@ TEST(Typing, WordWrap) {
          .top = 0,
          .stream = repaint({head, "aaaaa"}, 0, 0, 6, 3) + tail_and_step("z", 6, 3),
          .soft_breaks = {1, 0}},
-        {.name = "cursor inside the last word stays on the line",
+        {.name = "cursor inside the last word goes with it",
          .before = {line75},
          .at = {.line = 0, .column = 72},
          .keys = "z",
-         .after = {head + "   z", "aaaaa"},
-         .line = 0,
-         .column = 73,
+         .after = {head, "aazaaa"},
+         .line = 1,
+         .column = 3,
          .top = 0,
-         .stream = repaint({head, "aaaaa"}, 0, 0, 73, 2) + tail_and_step("z", 73, 2),
+         .stream = repaint({head, "aaaaa"}, 0, 0, 3, 3) + tail_and_step("zaaa", 3, 3),
          .soft_breaks = {1, 0}},
+        {.name = "cursor on the word's first letter goes with it",
+         .before = {line75},
+         .at = {.line = 0, .column = 70},
+         .keys = "zy",
+         .after = {head, "zyaaaaa"},
+         .line = 1,
+         .column = 2,
+         .top = 0},
+        {.name = "cursor on the break blank stays",
+         .before = {line75},
+         .at = {.line = 0, .column = 69},
+         .keys = "z",
+         .after = {head + "z", "aaaaa"},
+         .line = 0,
+         .column = 70,
+         .top = 0,
+         .stream = repaint({head, "aaaaa"}, 0, 0, 70, 2) + tail_and_step("z", 70, 2)},
+        {.name = "cursor behind the end goes along as far behind the word",
+         .before = {line75},
+         .at = {.line = 0, .column = 77},
+         .keys = "z",
+         .after = {head, "aaaaa  z"},
+         .line = 1,
+         .column = 8,
+         .top = 0},
         {.name = "wrap on the last row of a full window scrolls one line",
          .before = forty,
          .at = {.line = 23, .column = 75},
@@ -191,15 +221,26 @@ TEST(Typing, WordWrap) {
          .top = 1,
          .stream = at(1, 25) + head + ERASE + "\n\r" + "aaaaa" + ERASE + status_bytes(6, 25) +
                    tail_and_step("z", 6, 25)},
-        {.name = "wrap on the last row with the cursor staying does not scroll",
+        {.name = "cursor inside the word on the last row scrolls along with it",
          .before = forty,
          .at = {.line = 23, .column = 72},
          .keys = "z",
-         .after = inserted(with_line(forty, 23, head + "   z"), 24, {"aaaaa"}),
+         .after = inserted(with_line(forty, 23, head), 24, {"aazaaa"}),
+         .line = 24,
+         .column = 3,
+         .top = 1,
+         .stream = at(1, 25) + head + ERASE + "\n\r" + "aaaaa" + ERASE + status_bytes(3, 25) +
+                   tail_and_step("zaaa", 3, 25)},
+        {.name = "wrap on the last row with the cursor before the word does not scroll",
+         .before = forty,
+         .at = {.line = 23, .column = 10},
+         .keys = "z",
+         .after = inserted(with_line(forty, 23, head_typed), 24, {"aaaaa"}),
          .line = 23,
-         .column = 73,
+         .column = 11,
          .top = 0,
-         .stream = at(1, 25) + head + ERASE + at(73, 25) + tail_and_step("z", 73, 25)},
+         .stream =
+             at(1, 25) + head + ERASE + at(11, 25) + tail_and_step(head_typed.substr(10), 11, 25)},
         {.name = "overwrite mode wraps too",
          .before = {line75},
          .at = {.line = 0, .column = 75, .insert_mode = 0},
@@ -207,6 +248,14 @@ TEST(Typing, WordWrap) {
          .after = {head, "aaaaaz"},
          .line = 1,
          .column = 6,
+         .top = 0},
+        {.name = "overwriting inside the word replaces its letter on the new line",
+         .before = {with_blanks(75, {20, 69}, 'b')},
+         .at = {.line = 0, .column = 72, .insert_mode = 0},
+         .keys = "z",
+         .after = {with_blanks(69, {20}, 'b'), "bbzbb"},
+         .line = 1,
+         .column = 3,
          .top = 0},
         {.name = "a blank at column 4 is no break",
          .before = {with_blanks(75, {4})},
@@ -220,9 +269,54 @@ TEST(Typing, WordWrap) {
     for (const EditCase& c : cases) run_case(c);
 }
 
+// A line end the caller never typed never appears: inserting at the start
+// of a wrapped paragraph, or typing on inside its words, keeps one paragraph
+// with its one hard end in MSGTMP.
+TEST(Typing, InsertingIntoAWrappedParagraphKeepsItOneParagraph) {
+    const std::string paragraph =
+        "The quick brown fox jumps over the lazy dog and keeps running along the river "
+        "bank until night falls, then it rests under an old oak tree near the water until "
+        "the morning comes.";
+    struct Insertion {
+        const char* name;
+        std::string keys;  // after the paragraph is typed
+        std::string text;  // the paragraph they leave
+    };
+    const Insertion insertions[] = {
+        // Two lines up, Ctrl-Q S.
+        {"words before the first line's first word", "\x05\x05\x11sYesterday, ",
+         "Yesterday, " + paragraph},
+        // Ctrl-Q D and two steps left: on the "h" of the "the" that ends the
+        // first line; the line wraps on the fifth x.
+        {"letters inside the word that wraps",
+         "\x05\x05\x11"
+         "d\x13\x13xxxxxx",
+         "The quick brown fox jumps over the lazy dog and keeps running along txxxxxxhe river "
+         "bank until night falls, then it rests under an old oak tree near the water until "
+         "the morning comes."},
+    };
+    for (const Insertion& c : insertions) {
+        SCOPED_TRACE(c.name);
+        Harness h(Start::call());
+        EXPECT_EQ(h.press(paragraph + c.keys +
+                          "\x0b"
+                          "d"),
+                  MESSAGE_SAVED);
+        const std::string saved = h.files.files["MSGTMP"];
+        // One hard end, the last; every other end soft.
+        EXPECT_EQ(saved.find("\r\n"), saved.size() - 2) << saved;
+        std::string joined = saved.substr(0, saved.size() - 2);
+        for (size_t at = joined.find(" \x8d"); at != std::string::npos; at = joined.find(" \x8d"))
+            joined.erase(at + 1, 1);
+        EXPECT_EQ(joined, c.text);
+    }
+}
+
 // A line without a blank to break at is cut where the cursor stands (at
 // column 5 when the cursor is left of it, at its end when the cursor is at
-// or past it), so no character is lost.
+// or past it), so no character is lost. A character inserted at the cut
+// ends the first half; one typed over the cut replaces the second half's
+// first letter.
 TEST(Typing, UnwrappableLineKeepsEveryCharacter) {
     const std::string a75(75, 'a');
     const EditCase cases[] = {
@@ -252,13 +346,21 @@ TEST(Typing, UnwrappableLineKeepsEveryCharacter) {
          .line = 0,
          .column = 3,
          .top = 0},
-        {.name = "cursor past the end",
+        {.name = "overwriting at the cut replaces the letter there",
+         .before = {a75},
+         .at = {.line = 0, .column = 30, .insert_mode = 0},
+         .keys = "z",
+         .after = {std::string(30, 'a'), "z" + std::string(44, 'a')},
+         .line = 1,
+         .column = 1,
+         .top = 0},
+        {.name = "cursor past the end goes to the new line as far behind",
          .before = {a75},
          .at = {.line = 0, .column = 77},
          .keys = "z",
-         .after = {a75 + "  z", ""},
-         .line = 0,
-         .column = 78,
+         .after = {a75, "  z"},
+         .line = 1,
+         .column = 3,
          .top = 0},
         {.name = "79 characters, cursor at column 79",
          .before = {std::string(79, 'a')},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -273,6 +274,18 @@ INSTANTIATE_TEST_SUITE_P(
                      .top = 0}),
     case_name);
 
+// Typing at the start of a paragraph wraps its first line without ending
+// the paragraph there: Ctrl-B joins it whole again, up to its own hard end.
+TEST(Reformat, JoinsAParagraphTypedIntoWhole) {
+    const std::string head = with_blanks(69, {20});
+    Harness f(Start::prepared().with(extended()).message({head + " aaaaa", "next", "after"}));
+    f.ws.line(0).soft_break = 1;
+    f.press("z");
+    EXPECT_EQ(f.texts(), (std::vector<std::string>{"z" + head, "aaaaa", "next", "after"}));
+    f.press("\x02");
+    EXPECT_EQ(state_of(f), (State{{"z" + head, "aaaaa next", "after"}, {1, 0, 0}, 0, 1, 0}));
+}
+
 const std::string COPY =
     "\x0b"
     "c";
@@ -410,6 +423,32 @@ INSTANTIATE_TEST_SUITE_P(
                      .top = 0,
                      .shaded = {".####"},
                      .shows = "The cursor is inside the block.  Press a key ..."},
+        // A typed key that wraps its line: the marks go with the text the
+        // wrap moves, and then with the typed character.
+        ExtendedCase{.name = "marks in the word a wrap moves go with it and the cursor",
+                     .before = {with_blanks(75, {20, 69})},
+                     .at = {.line = 0, .column = 72},
+                     .block_begin = {0, 71},
+                     .block_end = {0, 74},
+                     .keys = "z",
+                     .after = {with_blanks(69, {20}), "aazaaa"},
+                     .after_soft = {1, 0},
+                     .line = 1,
+                     .column = 3,
+                     .top = 0,
+                     .shaded = {"", ".####"}},
+        ExtendedCase{.name = "marks in the word a wrap moves go with it, the cursor stays",
+                     .before = {with_blanks(75, {20, 69}), "next"},
+                     .at = {.line = 0, .column = 10},
+                     .block_begin = {0, 71},
+                     .block_end = {1, 2},
+                     .keys = "z",
+                     .after = {"aaaaaaaaaaz" + with_blanks(59, {10}), "aaaaa", "next"},
+                     .after_soft = {1, 0, 0},
+                     .line = 0,
+                     .column = 11,
+                     .top = 0,
+                     .shaded = {"", ".####", "##"}},
         ExtendedCase{.name = "without a block the commands say so",
                      .before = {"abc"},
                      .at = {.line = 0, .column = 1},
@@ -418,6 +457,44 @@ INSTANTIATE_TEST_SUITE_P(
                      .column = 1,
                      .top = 0,
                      .shows = "No block is marked (Ctrl-K B, Ctrl-K K).  Press a key ..."}),
+    case_name);
+
+// Ctrl-Q R and Ctrl-Q C take the cursor to the message's start and end,
+// moving the window only when it does not show that line already.
+INSTANTIATE_TEST_SUITE_P(
+    MessageEnds, Extended,
+    ::testing::Values(ExtendedCase{.name = "Ctrl-Q R with the whole message shown",
+                                   .before = {"one", "two", "three"},
+                                   .at = {.line = 2, .column = 3},
+                                   .keys = "\x11r",
+                                   .line = 0,
+                                   .column = 0,
+                                   .top = 0,
+                                   .untouched = {3, 4}},
+                      ExtendedCase{.name = "Ctrl-Q C with the whole message shown",
+                                   .before = {"one", "two", "three"},
+                                   .at = {.line = 0, .column = 1},
+                                   .keys = "\x11"
+                                           "c",
+                                   .line = 2,
+                                   .column = 5,
+                                   .top = 0,
+                                   .untouched = {2, 3, 4}},
+                      ExtendedCase{.name = "Ctrl-Q R from further down",
+                                   .before = numbered_lines(40),
+                                   .at = {.line = 30, .column = 2, .top = 10},
+                                   .keys = "\x11r",
+                                   .line = 0,
+                                   .column = 0,
+                                   .top = 0},
+                      ExtendedCase{.name = "Ctrl-Q C from further up",
+                                   .before = numbered_lines(100),
+                                   .at = {.line = 3, .column = 0},
+                                   .keys = "\x11"
+                                           "c",
+                                   .line = 99,
+                                   .column = 7,
+                                   .top = 76}),
     case_name);
 
 const std::string REPLACE =
@@ -649,10 +726,70 @@ TEST(Replace, CtrlLGoesOnWhereTheReplaceStopped) {
     EXPECT_EQ(f.texts(), (std::vector<std::string>{"dog cat", "cat"}));
 }
 
+// At the replace question a key is the whole key the caller pressed: a key
+// sequence (an arrow, Home, a function key, with or without its modifiers)
+// or a local extended key is one key and no answer, so the question waits
+// on and nothing of it reaches the text. An ESC with no sequence behind it
+// is Esc.
+TEST(Replace, AKeySequenceAtTheQuestionIsOneKeyAndNoAnswer) {
+    struct Case {
+        const char* name;
+        Mode mode;
+        std::vector<int> keys;  // after the question shows: bytes, or local key words
+        std::vector<std::string> after;
+    };
+    const auto bytes = [](const std::string& s) { return std::vector<int>(s.begin(), s.end()); };
+    const Case cases[] = {
+        {"an arrow", Mode::remote, bytes("\x1b[Ay\x1b"), {"dog and cat"}},
+        {"an arrow in its SS3 form", Mode::remote, bytes("\x1bOBy\x1b"), {"dog and cat"}},
+        {"Ctrl-Right", Mode::remote, bytes("\x1b[1;5Cn\x1b[6~y"), {"cat and dog"}},
+        {"F1 and Home", Mode::remote, bytes("\x1bOP\x1b[1~y\x1b"), {"dog and cat"}},
+        {"a sequence cut short", Mode::remote, bytes("\x1b[1;"), {"cat and cat"}},
+        {"Esc with a key behind it: Esc, then the key",
+         Mode::remote,
+         bytes("\x1bx"),
+         {"xcat and cat"}},
+        // F7 and Shift-F6: their scan codes are the letters A and Y.
+        {"local extended keys", Mode::local, {0x4100, 0x5900, 'n', 'y'}, {"cat and dog"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness f(Start::prepared().mode(c.mode).with(extended()).message({"cat and cat"}));
+        const std::string asked = REPLACE + "cat\rdog\r";
+        std::deque<int>& input = c.mode == Mode::remote ? f.line.input : f.console.keys;
+        for (const char k : asked) input.push_back(static_cast<unsigned char>(k));
+        for (const int k : c.keys) input.push_back(k);
+        f.press("");
+        EXPECT_EQ(f.texts(), c.after);
+    }
+}
+
+// The question drawn again over the editing screen (the terminal lost the
+// screen while it waited) keeps the cursor on the occurrence.
+TEST(Replace, TheQuestionDrawnAgainKeepsTheCursorOnTheOccurrence) {
+    Harness f(Start::prepared().with(extended()).message({"one", "a cat"}));
+    int waits = 0;
+    f.waiter.before_wait = [&] {
+        if (++waits == 1) {
+            f.console.lost = true;
+            return;
+        }
+        Screen& screen = f.screen();
+        EXPECT_EQ(screen.row(1), "Replace? (Y/N/A/Esc)");
+        EXPECT_EQ(screen.row(3), "a cat");
+        EXPECT_EQ(screen.cursor_row(), 3);
+        EXPECT_EQ(screen.cursor_column(), 3);
+        f.line.type("y");
+    };
+    f.press(REPLACE + "cat\rdog\r");
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(f.texts(), (std::vector<std::string>{"one", "a dog"}));
+}
+
 // The extended tables keep every row of the standard ones (save, abandon,
 // the quote window...) but where an extended command takes a bell's or a
-// silence's place; each second key answers as letter, lower case and
-// control code alike.
+// silence's place, and Ctrl-Q R and Ctrl-Q C, which take the cursor along;
+// each second key answers as letter, lower case and control code alike.
 TEST(ExtendedKeyTables, KeepTheStandardRowsAndAnswerInEveryForm) {
     const auto controls = control_keys();
     const auto extended_controls = extended_control_keys();
@@ -679,7 +816,11 @@ TEST(ExtendedKeyTables, KeepTheStandardRowsAndAnswerInEveryForm) {
                 std::find_if(p.extended.begin(), p.extended.end(),
                              [&](const SecondKey& e) { return e.letter == row.letter; });
             ASSERT_NE(answering, p.extended.end());
-            if (std::string(row.description).find("does nothing") == std::string::npos) {
+            const bool moves_the_cursor =
+                p.code == '\x11' && (row.letter == 'R' || row.letter == 'C');
+            if (moves_the_cursor) {
+                EXPECT_NE(answering->action, row.action);
+            } else if (std::string(row.description).find("does nothing") == std::string::npos) {
                 EXPECT_EQ(answering->action, row.action);
             }
         }

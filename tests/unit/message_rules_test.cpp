@@ -163,7 +163,10 @@ void run_sequence(const KeyRun& run) {
     f.after_key = [&] {
         ++handled;
         if (broken_once) return;
-        const char* broken = check_message_rules(f.ws);
+        // (Builds that check the rules themselves set a broken one right
+        // after the key, and say so.)
+        const bool reported = f.diagnostics.output.find("message rule") != std::string::npos;
+        const char* broken = reported ? f.diagnostics.output.c_str() : check_message_rules(f.ws);
         screen.feed(f.take());
         const ::testing::AssertionResult shown = screen_matches(screen, f);
         broken_once = broken != nullptr || !shown;
@@ -192,6 +195,28 @@ void run_sequence(const KeyRun& run) {
         EXPECT_EQ(f.texts(), run.message);
     }
     EXPECT_EQ(check_message_rules(f.ws), nullptr);
+}
+
+// Where the rules are checked after every key (debug and sanitizer builds),
+// a broken one is named on standard error and the cursor and the window set
+// right from the lines: the caller's text is kept and can be saved.
+TEST(MessageRuleCheck, ABrokenRuleIsReportedAndTheTextKept) {
+#ifndef VORLAN_CHECK_RULES
+    GTEST_SKIP() << "this build does not check the rules after every key";
+#else
+    Harness f(
+        Start::prepared().message(numbered_lines(40)).at({.line = 30, .column = 2, .top = 10}));
+    f.ws.editor.window_top = 35;  // the cursor line above the window
+    f.press("\x14");              // Ctrl-T: does nothing
+    EXPECT_NE(f.diagnostics.output.find("vorlan: message rule 2"), std::string::npos);
+    EXPECT_EQ(check_message_rules(f.ws), nullptr);
+    EXPECT_TRUE(screen_matches(f.screen(), f));
+    EXPECT_EQ(f.press("z\x0b"
+                      "D"),
+              MESSAGE_SAVED);
+    EXPECT_EQ(f.text(30), "lizne 30");
+    EXPECT_NE(f.files.files["MSGTMP"].find("lizne 30\r\n"), std::string::npos);
+#endif
 }
 
 class MessageRules : public ::testing::TestWithParam<KeyRun> {};

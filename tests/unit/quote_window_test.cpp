@@ -328,6 +328,40 @@ TEST(QuoteWindow, InsertingIntoAFullMessageKeepsWhatFits) {
     EXPECT_EQ(r.quotes.marks.marked_count, 0);
 }
 
+// With the extended keys the lines that do not fit make one error, which
+// says how many went in; the key after the one that ends it is the
+// editor's again.
+TEST(QuoteWindow, QuotesPastTheMessageLimitMakeOneError) {
+    seam::Settings extended;
+    extended.keys = seam::Settings::Keys::extended;
+    const std::vector<std::string> lines(MAX_LINES - 34, "line");
+    Harness r(Start::call().with(extended).msgtmp(numbered_quotes(60)).message(lines));
+    EXPECT_EQ(r.press(OPEN + repeat("\r" + DOWN, 60) + "\x11" + "k" + "Z"), KEEP_EDITING);
+    const std::string output = r.output();
+    const std::string error =
+        "\x1b[31mMessage too large : 34 of 60 quoted lines went in.  Press a key ...\a";
+    EXPECT_NE(output.find(error), std::string::npos);
+    EXPECT_EQ(output.find("\x1b[31m"), output.rfind("\x1b[31m"));  // one error
+    EXPECT_EQ(r.ws.line_count(), MAX_LINES);
+    EXPECT_STREQ(r.ws.line(1).text, "quote 0");
+    EXPECT_STREQ(r.ws.line(34).text, "quote 33");
+    EXPECT_STREQ(r.ws.line(35).text, "line");
+    EXPECT_STREQ(r.ws.line(0).text, "Zline");
+    EXPECT_EQ(check_message_rules(r.ws), nullptr);
+    EXPECT_EQ(r.screen().row(1), "Insert : On");
+
+    // No memory for the second line: the line store's own error (which
+    // takes two keys), once.
+    Harness m(Start::call().with(extended).msgtmp(numbered_quotes(5)).message({"mine"}));
+    m.ws.table.allocations_left = 1;
+    EXPECT_EQ(m.press(OPEN + repeat("\r" + DOWN, 3) + "\x11" + "kk" + "Z"), KEEP_EDITING);
+    EXPECT_EQ(m.texts(), (std::vector<std::string>{"Zmine", "quote 0"}));
+    const std::string memory = m.output();
+    EXPECT_NE(memory.find("\x1b[31mOut Of File Storage Memory.  Press any key.\a"),
+              std::string::npos);
+    EXPECT_EQ(memory.find("\x1b[31m"), memory.rfind("\x1b[31m"));
+}
+
 TEST(QuoteWindow, EmptyReplyHasNoLineToMark) {
     Harness r(Start::call().msgtmp("").message({"mine"}));
     EXPECT_EQ(stream_of(Start::call().msgtmp(""), OPEN, "\r"), "");

@@ -1,13 +1,16 @@
 // The screen follows the caller's height: row 1 the status line, rows 2 to
 // the last the window, at 24, 25 and 50 rows alike, through paging, the
 // one-line scroll at the last row, the quote window and the help screen; a
-// change of height during the call draws the screen again. Where the height
-// comes from, and how far it is trusted. A caller's keys that only the
-// local keyboard knows, as key pairs from the line.
+// change of height during the call draws the screen again: whatever shows
+// (the quote window, a notice, each help page) at once, the screens under it
+// when they come back. Where the height comes from, and how far it is
+// trusted. A caller's keys that only the local keyboard knows, as key pairs
+// from the line.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,13 +20,14 @@
 namespace vorlan::test {
 namespace {
 
-// Row 1 the indicator, every window row its quote line.
-::testing::AssertionResult quote_screen(Harness& h) {
-    Screen& screen = h.screen();
+// Every window row its quote line, the cursor on the current one; row 1
+// the indicator unless told otherwise.
+::testing::AssertionResult quote_screen(const Harness& h, const Screen& screen,
+                                        const char* row_one = "Insert : ") {
     const QuoteView& v = h.quotes.view;
-    if (screen.row(1).rfind("Insert : ", 0) != 0)
+    if (screen.row(1).rfind(row_one, 0) != 0)
         return ::testing::AssertionFailure() << "row 1: " << screen.row(1) << "\n" << screen.dump();
-    for (int r = 2; r <= h.term.rows(); ++r) {
+    for (int r = 2; r <= screen.rows(); ++r) {
         const int index = v.quote_top + r - 2;
         std::string wanted =
             index < h.quotes.buffer.quote_count ? h.quotes.buffer.lines[index] : "";
@@ -58,7 +62,7 @@ void run_steps(Harness& h, const std::vector<Step>& steps) {
         inside.pop_front();
         SCOPED_TRACE("inside, before " + ::testing::PrintToString(step.keys));
         if (step.before == Shows::quotes) {
-            EXPECT_TRUE(quote_screen(h));
+            EXPECT_TRUE(quote_screen(h, h.screen()));
         }
         h.line.type(step.keys);
     };
@@ -139,6 +143,177 @@ TEST(Heights, AChangeOfHeightDrawsTheScreenAgainWithTheCursorLineInIt) {
         EXPECT_EQ(redrawn.cursor_row(), e.current_line - e.window_top + 2);
     }
     EXPECT_EQ(h.text(40), "xxxxxx");  // nothing typed was lost
+}
+
+// The caller's terminal changes its height during a key wait: what it shows
+// from then on is what the editor sent since, on a screen of the new height.
+class Resizes {
+  public:
+    explicit Resizes(Harness& h) : h_(h) {
+        h.waiter.before_wait = [this] {
+            if (waits_.empty()) return;
+            const std::function<void()> step = waits_.front();
+            waits_.pop_front();
+            step();
+        };
+    }
+    // What the next key waits inside a command do, one each.
+    void at_waits(std::vector<std::function<void()>> steps) {
+        waits_.assign(steps.begin(), steps.end());
+    }
+    bool all_waited() const { return waits_.empty(); }
+    void to(int rows) {
+        h_.line.rows = rows;
+        rows_ = rows;
+        mark_ = h_.output().size();
+    }
+    std::unique_ptr<Screen> screen() const {
+        auto screen = std::make_unique<Screen>(Screen::Clears::bbs, rows_);
+        screen->feed(h_.output().substr(mark_));
+        return screen;
+    }
+
+  private:
+    Harness& h_;
+    std::deque<std::function<void()>> waits_;
+    int rows_ = 25;
+    size_t mark_ = 0;
+};
+
+// A help page alone on the screen: its text, then the prompt; nothing of
+// the editing screen or the quote window.
+::testing::AssertionResult help_page(const Screen& screen, const std::string& text) {
+    if (screen.row(1) != text || screen.row(2) != "" ||
+        screen.row(3) != "Press any key to return ...")
+        return ::testing::AssertionFailure() << screen.dump();
+    for (int r = 4; r <= screen.rows(); ++r) {
+        if (!screen.row(r).empty()) return ::testing::AssertionFailure() << screen.dump();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The quote window, a notice over it and the screen under it follow a
+// shrink and a grow: the one on top is drawn again for the new height, the
+// editing screen when it comes back, and the keys act as they always do.
+TEST(Heights, TheQuoteWindowFollowsAChangeOfHeight) {
+    Harness h(Start::call()
+                  .msgtmp(numbered_quotes(60))
+                  .message(numbered_lines(40))
+                  .at({.line = 39, .column = 2, .top = 16}));
+    Resizes height(h);
+    const char* const greeting = "Press CTRL-K ? for Help. Press a key ...";
+    const char* const marked = "That Quote is already marked for retrieval.  Press a key ...";
+    height.at_waits({
+        [&] { height.to(20); },  // the window's greeting, over the editing screen
+        [&] {
+            const auto screen = height.screen();
+            EXPECT_EQ(screen->row(1), greeting);
+            for (int r = 2; r <= 20; ++r)
+                EXPECT_EQ(screen->row(r), h.text(static_cast<int16_t>(21 + r - 2)));
+            h.line.type(" ");
+        },
+        [&] { height.to(18); },
+        [&] {
+            EXPECT_TRUE(quote_screen(h, *height.screen()));
+            h.line.type("\x18\x18");
+        },
+        [&] {
+            EXPECT_EQ(h.quotes.view.quote_cursor, 2);
+            height.to(40);
+        },
+        [&] {
+            EXPECT_TRUE(quote_screen(h, *height.screen()));
+            h.line.type(std::string(38, '\x18') + "\r\r");  // the last row's scroll, a mark twice
+        },
+        [&] { height.to(16); },  // "already marked", over the quote window
+        [&] {
+            const auto screen = height.screen();
+            EXPECT_EQ(screen->row(1), marked);
+            EXPECT_EQ(h.quotes.view.quote_cursor, 40);
+            EXPECT_EQ(screen->row(16), shown_text("\xfbuote 40"));
+            h.line.type(" \x05");  // the notice's key, then a move that puts the cursor back
+        },
+        [&] {
+            EXPECT_TRUE(quote_screen(h, *height.screen()));
+            h.line.type("\x11");
+        },
+    });
+    h.press("\x0bQ");
+    EXPECT_TRUE(height.all_waited());
+    EXPECT_EQ(check_message_rules(h.ws), nullptr);
+    EXPECT_EQ(h.text(40), "quote 40");
+    EXPECT_TRUE(screen_matches(*height.screen(), h));
+    h.press("z");
+    EXPECT_EQ(h.text(39), "lizne 39");
+    EXPECT_TRUE(screen_matches(*height.screen(), h));
+
+    // A reply with no lines to quote: an empty window, at any height.
+    Harness empty(Start::call().msgtmp(""));
+    Resizes empty_height(empty);
+    empty_height.at_waits({
+        [&] { empty.line.type(" "); },
+        [&] { empty_height.to(30); },
+        [&] {
+            EXPECT_TRUE(quote_screen(empty, *empty_height.screen()));
+            empty.line.type("\x11");
+        },
+    });
+    empty.press("\x0bQ");
+    EXPECT_TRUE(empty_height.all_waited());
+    EXPECT_TRUE(screen_matches(*empty_height.screen(), empty));
+}
+
+// Each page of the help stays on the screen through a change of height,
+// and the one key it waits for leaves it; the editing screen and the quote
+// window come back for the new height.
+TEST(Heights, EachHelpPageFollowsAChangeOfHeight) {
+    seam::Settings extended;
+    extended.keys = seam::Settings::Keys::extended;
+    Harness h(Start::call()
+                  .with(extended)
+                  .msgtmp(numbered_quotes(60))
+                  .file("VORLHELP.TXT", "Page one.\r\n")
+                  .file("XVORLHLP.TXT", "Page two.\r\n")
+                  .file("QVORLHLP.TXT", "The quote window's help.\r\n")
+                  .message(numbered_lines(40))
+                  .at({.line = 39, .column = 2, .top = 16}));
+    Resizes height(h);
+    height.at_waits({
+        [&] { height.to(20); },
+        [&] {
+            EXPECT_TRUE(help_page(*height.screen(), "Page one."));
+            h.line.type(" ");
+        },
+        [&] { height.to(40); },
+        [&] {
+            EXPECT_TRUE(help_page(*height.screen(), "Page two."));
+            h.line.type(" ");
+        },
+    });
+    h.press("\x0b?");
+    EXPECT_TRUE(height.all_waited());
+    EXPECT_TRUE(screen_matches(*height.screen(), h));
+    h.press("z");
+    EXPECT_EQ(h.text(39), "lizne 39");
+
+    height.at_waits({
+        [&] { h.line.type(" " + std::string(30, '\x18') + "?"); },  // the greeting, then help
+        [&] { height.to(18); },
+        [&] {
+            EXPECT_TRUE(help_page(*height.screen(), "The quote window's help."));
+            h.line.type(" ");
+        },
+        [&] {
+            EXPECT_EQ(h.quotes.view.quote_cursor, 30);
+            EXPECT_TRUE(quote_screen(h, *height.screen(), "The quote window's help."));
+            h.line.type("\r\x11");
+        },
+    });
+    h.press("\x0bQ");
+    EXPECT_TRUE(height.all_waited());
+    EXPECT_EQ(check_message_rules(h.ws), nullptr);
+    EXPECT_EQ(h.text(40), "quote 30");
+    EXPECT_TRUE(screen_matches(*height.screen(), h));
 }
 
 TEST(Heights, WhereTheHeightComesFrom) {
