@@ -69,12 +69,13 @@ bool LinuxDraftStore::open_store() {
     usable_ = 1;
     // Old drafts go unasked.
     if (DIR* dir = ::opendir(directory_.c_str())) {
-        const time_t oldest = std::time(nullptr) - static_cast<time_t>(days_) * 24 * 60 * 60;
+        // In 64 bits: days of seconds pass what a 32-bit time_t holds.
+        const int64_t oldest = int64_t{std::time(nullptr)} - int64_t{days_} * 24 * 60 * 60;
         while (const dirent* entry = ::readdir(dir)) {
             if (std::strncmp(entry->d_name, PREFIX, std::strlen(PREFIX)) != 0) continue;
             const std::string path = directory_ + "/" + entry->d_name;
             struct stat file {};
-            if (::lstat(path.c_str(), &file) == 0 && ours(file) && file.st_mtime < oldest)
+            if (::lstat(path.c_str(), &file) == 0 && ours(file) && int64_t{file.st_mtime} < oldest)
                 ::unlink(path.c_str());
         }
         ::closedir(dir);

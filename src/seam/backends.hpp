@@ -152,6 +152,7 @@ constexpr int MAX_SCREEN_ROWS = 200;
 struct Settings {
     enum class Drafts { off, exchange_file, store };
     enum class Keys { standard, extended };
+    static constexpr int MAX_DRAFT_DAYS = 3650;  // ten years
 
     int rows = 0;                 // VORLAN_ROWS: the caller's screen height; 0 not set
     Drafts drafts = Drafts::off;  // VORLAN_DRAFTS: msgtmp, or a directory (the store)

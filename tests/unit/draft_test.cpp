@@ -263,6 +263,29 @@ TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
     }
 }
 
+TEST_F(DraftStoreTest, AgesCountRightOnEveryBoard) {
+    // 49000 days is more seconds than 32 bits hold: a minute-old draft must
+    // not look older than that.
+    const struct {
+        int days;
+        int age_days;  // of the draft's file; 0: a minute
+        bool kept;
+    } cases[] = {{49000, 0, true}, {3650, 0, true}, {3650, 3649, true}, {3650, 3651, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.days) + " days, a draft of " + std::to_string(c.age_days));
+        {
+            os::LinuxDraftStore store(store_, 7, diagnostics_);
+            ASSERT_TRUE(store.write("Jo", "text"));
+        }
+        const time_t age = c.age_days == 0 ? 60 : time_t{c.age_days} * 24 * 3600;
+        struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file_of("Jo").c_str(), times, 0), 0);
+        os::LinuxDraftStore store(store_, c.days, diagnostics_);
+        std::string bytes;
+        EXPECT_EQ(store.read("Jo", bytes) == seam::DraftStore::Found::draft, c.kept);
+    }
+}
+
 TEST_F(DraftStoreTest, OldDraftsGoUnaskedAndAStoreOfAnotherKindIsRefused) {
     {
         os::LinuxDraftStore store(store_, 7, diagnostics_);
