@@ -63,17 +63,19 @@ void DraftKeeper::offer() {
     const seam::DraftStore::Found found = backends_.drafts.read(settings.caller, bytes);
     if (found == seam::DraftStore::Found::none) return;
     std::vector<DraftLine> lines;
-    const DraftRead read = found == seam::DraftStore::Found::draft
-                               ? read_draft(bytes, settings.caller, lines)
-                               : DraftRead::corrupt;
+    DraftRead read = read_draft(bytes, settings.caller, lines);
     if (read == DraftRead::other_caller) return;  // not this caller's: left alone
-    if (read == DraftRead::corrupt) {
-        backends_.drafts.remove(settings.caller);
-        show_error(ws_, "A kept draft of yours could not be read and is gone.  Press a key ...");
+    // What cannot be read stays in the store as it is, for the sysop, until
+    // this caller's next save, abandon or kept draft takes its place.
+    if (read == DraftRead::unreadable) {
+        show_error(ws_, "A kept draft of yours could not be read.  Press a key ...");
         return;
     }
+    if (found == seam::DraftStore::Found::cut) read = DraftRead::partial;
     if (confirm(ws_, "Your last message was not saved.  Take it back? [y/N] ") == 1) {
         take_back(ws_, lines);
+        if (read == DraftRead::partial)
+            show_error(ws_, "Your draft was damaged: only part of it came back.  Press a key ...");
     } else {
         backends_.drafts.remove(settings.caller);
     }

@@ -94,17 +94,12 @@ seam::DraftStore::Found LinuxDraftStore::read(const std::string& caller, std::st
         ::close(fd);
         return Found::none;
     }
-    if (st.st_size > static_cast<off_t>(MAX_BYTES)) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        return Found::refused;
-    }
+    // No more than a draft can hold is read, whatever the file's size.
     char buffer[4096];
-    for (;;) {
+    while (bytes.size() <= MAX_BYTES) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             bytes.append(buffer, static_cast<size_t>(n));
-            if (bytes.size() > MAX_BYTES) break;  // it grew meanwhile
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -112,9 +107,8 @@ seam::DraftStore::Found LinuxDraftStore::read(const std::string& caller, std::st
     }
     ::close(fd);
     if (bytes.size() > MAX_BYTES) {
-        bytes.clear();
-        ::unlink(path.c_str());
-        return Found::refused;
+        bytes.resize(MAX_BYTES);
+        return Found::cut;
     }
     return Found::draft;
 }

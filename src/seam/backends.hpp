@@ -99,11 +99,12 @@ class FileSystem {
 // Drafts kept between calls, one a caller, by the caller's identity.
 class DraftStore {
   public:
-    enum class Found { none, draft, refused };
+    enum class Found { none, draft, cut };
     static constexpr size_t MAX_BYTES = 64 * 1024;  // 374 lines of 79 and their ends fit
     virtual ~DraftStore() = default;
     // none: no draft, or a file that is no draft of ours (left alone);
-    // refused: a draft file too large to be one (it is removed).
+    // cut: a file larger than a draft can be, its first MAX_BYTES (the file
+    // stays as it is).
     virtual Found read(const std::string& caller, std::string& bytes) = 0;
     // The whole draft or nothing: a new file, on the disk, put in place of
     // the old one. False when it could not be written.

@@ -97,7 +97,7 @@ TEST(DraftsProcess, LostCallTakenBackAtTheNextCall) {
         ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(read_file(kept[0]),
-                  "VORLAN draft 1\nAnn Smith\nDear sysop,\r\nthe first call\r\n");
+                  "VORLAN draft 2\nAnn Smith\nDear sysop,\r\nthe first call\r\n");
 
         Child next(call_of("Ann Smith", scratch.store()));
         ASSERT_TRUE(past_prompt(next, QUESTION));

@@ -226,12 +226,8 @@ class FakeDrafts : public seam::DraftStore {
     Found read(const std::string& caller, std::string& bytes) override {
         const auto it = drafts.find(caller);
         if (it == drafts.end()) return Found::none;
-        if (it->second.size() > MAX_BYTES) {
-            drafts.erase(it);
-            return Found::refused;
-        }
-        bytes = it->second;
-        return Found::draft;
+        bytes = it->second.substr(0, MAX_BYTES);
+        return it->second.size() > MAX_BYTES ? Found::cut : Found::draft;
     }
     bool write(const std::string& caller, const std::string& bytes) override {
         drafts[caller] = bytes;

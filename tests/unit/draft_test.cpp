@@ -38,10 +38,10 @@ LineTable table_of(const std::vector<Text>& lines) {
     return table;
 }
 
-TEST(Draft, BytesAreTheHeaderThenTheSavedForm) {
+TEST(Draft, BytesAreTheHeaderThenTheSavedFormALineAFileLine) {
     const LineTable table = table_of({{"A first line", true}, {"wrapped on", false}, {"", false}});
     EXPECT_EQ(draft_bytes(table, "Jo Smith"),
-              "VORLAN draft 1\nJo Smith\nA first line \x8Dwrapped on\r\n\r\n");
+              "VORLAN draft 2\nJo Smith\nA first line \x8D\nwrapped on\r\n\r\n");
     // The identity cannot end the header early, nor hide a byte.
     EXPECT_EQ(draft_identity("a\nb\\c\x7f"), "a\\x0Ab\\x5Cc\\x7F");
 }
@@ -56,62 +56,95 @@ TEST(Draft, ReadBackGivesTheLinesAndTheirEnds) {
         {"a line with a lone \r in it", false},
         {"text ending in a blank ", true},
         {"!", false},
+        // A blank and code page 437's \x8D typed are no soft end.
+        {"caf\x8D \x8D la", false},
+        {"ends in a blank and \x8D", true},
+        {"and once more \x8D", false},
+        {" \x8D", true},
+        {"  \x8D \x8D", false},
     };
     std::vector<DraftLine> read;
-    ASSERT_EQ(read_draft(draft_bytes(table_of(lines), "caller"), "caller", read), DraftRead::taken);
+    ASSERT_EQ(read_draft(draft_bytes(table_of(lines), "caller"), "caller", read), DraftRead::whole);
     ASSERT_EQ(read.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(read[i].text, lines[i].text);
         EXPECT_EQ(read[i].soft_break, lines[i].soft);
     }
+    // A message at its limits, every line holding them, comes back whole.
+    std::vector<Text> full;
+    for (int i = 0; i < MAX_LINES; ++i)
+        full.push_back({std::string(77, 'w') + " \x8D", i % 2 == 0});
+    ASSERT_EQ(read_draft(draft_bytes(table_of(full), "caller"), "caller", read), DraftRead::whole);
+    ASSERT_EQ(read.size(), full.size());
+    EXPECT_EQ(read.back().text, full.back().text);
 }
 
-TEST(Draft, WhatIsNoWholeDraftOfThisCallerIsRefused) {
+TEST(Draft, WhatIsNotWholeGivesTheLinesBeforeItsFault) {
+    const std::string head = "VORLAN draft 2\ncaller\n";
     const std::string good = draft_bytes(table_of({{"text", false}}), "caller");
-    std::string too_many = "VORLAN draft 1\ncaller\n";
+    std::string too_many = head;
     for (int i = 0; i <= MAX_LINES; ++i) too_many += "x\r\n";
+    const std::string x79(79, 'x');
     struct Case {
         const char* name;
         std::string bytes;
         DraftRead result;
+        std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {"another caller's", draft_bytes(table_of({{"text", false}}), "someone else"),
-         DraftRead::other_caller},
-        {"no mark", "text\r\n", DraftRead::corrupt},
-        {"another version", "VORLAN draft 2\ncaller\ntext\r\n", DraftRead::corrupt},
-        {"no identity line", "VORLAN draft 1\ncaller", DraftRead::corrupt},
-        {"cut in its last line", good.substr(0, good.size() - 3), DraftRead::corrupt},
-        {"no line at all", "VORLAN draft 1\ncaller\n", DraftRead::corrupt},
-        {"a line of 80", "VORLAN draft 1\ncaller\n" + std::string(80, 'x') + "\r\n",
-         DraftRead::corrupt},
-        {"375 lines", too_many, DraftRead::corrupt},
-        {"a NUL", std::string("VORLAN draft 1\ncaller\na\0b\r\n", 27), DraftRead::corrupt},
-        {"a bare LF", "VORLAN draft 1\ncaller\na\nb\r\n", DraftRead::corrupt},
-        {"too large", good + std::string(MAX_DRAFT_BYTES, 'x'), DraftRead::corrupt},
+        {"another caller's",
+         draft_bytes(table_of({{"text", false}}), "someone else"),
+         DraftRead::other_caller,
+         {}},
+        {"no mark", "text\r\n", DraftRead::unreadable, {}},
+        {"another version", "VORLAN draft 3\ncaller\ntext\r\n", DraftRead::unreadable, {}},
+        {"no identity line", "VORLAN draft 2\ncaller", DraftRead::unreadable, {}},
+        {"no line at all", head, DraftRead::unreadable, {}},
+        {"a NUL first", head + std::string(1, '\0') + "b\r\n", DraftRead::unreadable, {}},
+        {"cut in its last line", good.substr(0, good.size() - 3), DraftRead::partial, {"tex"}},
+        {"a line of 80",
+         head + "a\r\n" + std::string(80, 'x') + "\r\n",
+         DraftRead::partial,
+         {"a", x79}},
+        {"375 lines", too_many, DraftRead::partial, std::vector<std::string>(MAX_LINES, "x")},
+        {"a NUL", head + "a\r\nb" + std::string(1, '\0') + "c\r\n", DraftRead::partial, {"a", "b"}},
+        {"a bare LF", head + "a\nb\r\n", DraftRead::partial, {"a"}},
+        {"too large", good + std::string(MAX_DRAFT_BYTES, 'x'), DraftRead::partial, {"text", x79}},
+        // Version 2 ends a soft line with a LF; version 1 did not.
+        {"version 2, a blank and 8Dh",
+         head + "no \x8D"
+                "end\r\n",
+         DraftRead::whole,
+         {"no \x8D"
+          "end"}},
+        {"version 1",
+         "VORLAN draft 1\ncaller\nsoft \x8Dhard\r\n",
+         DraftRead::whole,
+         {"soft", "hard"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<DraftLine> read{{"left over", false}};
         EXPECT_EQ(read_draft(c.bytes, "caller", read), c.result);
-        if (c.result == DraftRead::corrupt) {
-            EXPECT_TRUE(read.empty());
-        }
+        std::vector<std::string> texts;
+        for (const DraftLine& line : read) texts.push_back(line.text);
+        EXPECT_EQ(texts, c.texts);
+        // Only a soft end read as one is soft: a line cut short is not.
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_EQ(read[i].soft_break, c.texts[i] == "soft") << i;
     }
-    // Random bytes never crash the reader.
+    // Random bytes never crash the reader nor pass the message's limits.
     std::mt19937 random(7);
     for (int i = 0; i < 2000; ++i) {
         std::string bytes = i % 2 ? good : "";
         const size_t n = random() % 300;
         for (size_t k = 0; k < n; ++k) bytes += static_cast<char>(random());
         std::vector<DraftLine> read;
-        const DraftRead r = read_draft(bytes, "caller", read);
-        if (r == DraftRead::taken) {
-            EXPECT_LE(read.size(), static_cast<size_t>(MAX_LINES));
-            for (const DraftLine& line : read)
-                EXPECT_LE(line.text.size(), static_cast<size_t>(LINE_CAPACITY));
-        }
+        read_draft(bytes, "caller", read);
+        EXPECT_LE(read.size(), static_cast<size_t>(MAX_LINES));
+        for (const DraftLine& line : read)
+            EXPECT_LE(line.text.size(), static_cast<size_t>(LINE_CAPACITY));
     }
 }
 
@@ -226,7 +259,7 @@ TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
          [](const std::string& p, const std::string&) {
              std::ofstream(p) << std::string(seam::DraftStore::MAX_BYTES + 1, 'x');
          },
-         seam::DraftStore::Found::refused},
+         seam::DraftStore::Found::cut},
         {"random bytes",
          [](const std::string& p, const std::string&) { std::ofstream(p) << "\x01\xff random"; },
          seam::DraftStore::Found::draft},
@@ -247,8 +280,12 @@ TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
         c.plant(file_of(caller), outside);
         std::string bytes;
         EXPECT_EQ(store.read(caller, bytes), c.found);
-        if (c.found != seam::DraftStore::Found::draft) {
+        if (c.found == seam::DraftStore::Found::none) {
             EXPECT_EQ(bytes, "");
+        }
+        // A file too large is read no further than a draft can hold.
+        if (c.found == seam::DraftStore::Found::cut) {
+            EXPECT_EQ(bytes, std::string(seam::DraftStore::MAX_BYTES, 'x'));
         }
         // Writing over it never follows a link nor replaces a directory.
         store.write(caller, "new draft");
