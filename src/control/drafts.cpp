@@ -41,7 +41,7 @@ bool DraftKeeper::before_end(int code) {
     const Ending why = ws_.term.ending();
     const bool in_store = settings.drafts == Drafts::store && !settings.caller.empty();
     if (why == Ending::saved || why == Ending::abandoned) {
-        if (in_store) backends_.drafts.remove(settings.caller);
+        if (in_store) backends_.drafts.remove(draft_owner(settings.caller));
         return false;
     }
     if (code != 2 || why == Ending::password || !holds_text(ws_.table)) return false;
@@ -52,7 +52,10 @@ bool DraftKeeper::before_end(int code) {
         const bool written = write_message(*file, ws_.table) && !file->error();
         return file->close() && written;
     }
-    if (in_store) backends_.drafts.write(settings.caller, draft_bytes(ws_.table, settings.caller));
+    // A draft that cannot be written is said on standard error by the store.
+    if (in_store)
+        backends_.drafts.write(draft_owner(settings.caller),
+                               draft_bytes(ws_.table, settings.caller));
     return false;
 }
 
@@ -60,7 +63,8 @@ void DraftKeeper::offer() {
     const seam::Settings& settings = backends_.settings;
     if (settings.drafts != Drafts::store || settings.caller.empty()) return;
     std::string bytes;
-    const seam::DraftStore::Found found = backends_.drafts.read(settings.caller, bytes);
+    const seam::DraftOwner owner = draft_owner(settings.caller);
+    const seam::DraftStore::Found found = backends_.drafts.read(owner, bytes);
     if (found == seam::DraftStore::Found::none) return;
     std::vector<DraftLine> lines;
     DraftRead read = read_draft(bytes, settings.caller, lines);
@@ -77,7 +81,7 @@ void DraftKeeper::offer() {
         if (read == DraftRead::partial)
             show_error(ws_, "Your draft was damaged: only part of it came back.  Press a key ...");
     } else {
-        backends_.drafts.remove(settings.caller);
+        backends_.drafts.remove(owner);
     }
 }
 

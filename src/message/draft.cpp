@@ -2,10 +2,12 @@
 // as far as they go.
 #include "message/draft.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
 #include "message/msgtmp.hpp"
+#include "message/sha256.hpp"
 
 namespace vorlan {
 
@@ -16,8 +18,13 @@ constexpr std::string_view MARK_1 = "VORLAN draft 1\n";
 constexpr std::string_view CR_LF = "\r\n";
 constexpr std::string_view SOFT_END_2 = " \x8D\n";
 constexpr std::string_view SOFT_END_1 = " \x8D";
+constexpr std::string_view CUT_NAME = "\\#";
 
 static_assert(SOFT_END_1[1] == static_cast<char>(SOFT_END[1]));
+// The largest draft written is one its reader takes whole.
+static_assert(MARK.size() + MAX_OWNER_LINE + 1 +
+                  size_t{MAX_LINES} * (size_t{LINE_CAPACITY} + SOFT_END_2.size()) <=
+              MAX_DRAFT_BYTES);
 
 void append_written(std::string& out, char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -28,6 +35,18 @@ void append_written(std::string& out, char c) {
     } else {
         out += c;
     }
+}
+
+// FNV-1a of 64 bits: what named a caller's file before SHA-256 did.
+std::string old_digest(std::string_view caller) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : caller) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
 }
 
 }  // namespace
@@ -45,7 +64,22 @@ bool holds_text(const LineTable& table) {
 std::string draft_identity(std::string_view caller) {
     std::string out;
     for (const char c : caller) append_written(out, c);
-    return out;
+    if (out.size() <= MAX_OWNER_LINE) return out;
+    const std::string digest = sha256_hex(caller);
+    const size_t room = MAX_OWNER_LINE - CUT_NAME.size() - digest.size();
+    out.clear();
+    for (const char c : caller) {
+        std::string piece;
+        append_written(piece, c);
+        if (out.size() + piece.size() > room) break;
+        out += piece;
+    }
+    out += CUT_NAME;
+    return out + digest;
+}
+
+seam::DraftOwner draft_owner(std::string_view caller) {
+    return {sha256_hex(caller), draft_identity(caller), old_digest(caller)};
 }
 
 std::string draft_bytes(const LineTable& table, std::string_view caller) {

@@ -7,6 +7,10 @@
 // the caller typed. A sysop can read a draft as it is, a line of the message
 // a line of the file.
 //
+// A name whose owner line would pass MAX_OWNER_LINE is cut there and ends in
+// "\#" and the SHA-256 of the whole name: every other backslash of a
+// written name begins \x, so no other name's line is the same.
+//
 // Drafts of version 1, without the LF, are read as they were written. A
 // draft that is not whole (cut short, past the message's limits, a byte no
 // draft holds) gives back the lines before the fault.
@@ -23,6 +27,7 @@
 namespace vorlan {
 
 constexpr size_t MAX_DRAFT_BYTES = seam::DraftStore::MAX_BYTES;
+constexpr size_t MAX_OWNER_LINE = 256;
 
 struct DraftLine {
     std::string text;
@@ -34,6 +39,10 @@ bool holds_text(const LineTable& table);
 
 // The caller as the draft's second line names them.
 std::string draft_identity(std::string_view caller);
+
+// Whose draft it is, for the store: the file's digest (SHA-256 of the
+// name), the owner line, and the digest that named the file before.
+seam::DraftOwner draft_owner(std::string_view caller);
 
 // The draft's bytes for the message of this caller.
 std::string draft_bytes(const LineTable& table, std::string_view caller);

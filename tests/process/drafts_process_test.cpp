@@ -140,6 +140,32 @@ TEST(DraftsProcess, RefusedOrAnotherCallersDraftIsNotTaken) {
     EXPECT_EQ(again.wait_exit(), 1);
 }
 
+TEST(DraftsProcess, ADraftThatCannotBeKeptIsSaidAndTheNextCallTriesAgain) {
+    Scratch scratch;
+    {
+        // No file may grow past 0 blocks: the draft cannot be written.
+        ChildSpec setup = call_of("Ann", scratch.store());
+        setup.command = {"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" \"$@\"", VORLAN_BINARY};
+        Child first(setup);
+        ASSERT_TRUE(past_prompt(first, STATUS));
+        first.type(
+            "lost\x0b"
+            "A");
+        ASSERT_TRUE(first.wait_for(ABANDON));
+        first.signal(SIGHUP);
+        EXPECT_EQ(first.wait_exit(), 2);
+        EXPECT_EQ(first.errors(),
+                  "vorlan: a draft could not be kept in " + scratch.store() + ": File too large\n");
+    }
+    EXPECT_TRUE(scratch.drafts().empty());
+    {
+        Child again(call_of("Ann", scratch.store()));
+        type_and_lose(again, "kept", Loss::hang_up);
+    }
+    ASSERT_EQ(scratch.drafts().size(), 1u);
+    EXPECT_NE(read_file(scratch.drafts()[0]).find("kept\r\n"), std::string::npos);
+}
+
 TEST(DraftsProcess, HostsOwnDraftIsMsgtmp) {
     // As under Synchronet: the exchange file holds the reply's original;
     // after a hang-up it holds what the caller typed, and with nothing

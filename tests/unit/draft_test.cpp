@@ -2,11 +2,17 @@
 // hostile names and contents in it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -148,6 +154,28 @@ TEST(Draft, WhatIsNotWholeGivesTheLinesBeforeItsFault) {
     }
 }
 
+TEST(Draft, AnyNameWithAFullMessageIsADraftItsReaderTakes) {
+    const std::vector<Text> full(MAX_LINES, {std::string(79, 'w'), true});
+    const std::string long_name(70000, 'n');
+    const std::string almost_the_same = std::string(69999, 'n') + "m";
+    const std::string all_escaped(20000, '\x01');
+    for (const std::string& caller : {long_name, almost_the_same, all_escaped, std::string("Jo")}) {
+        SCOPED_TRACE(caller.substr(0, 8) + "... of " + std::to_string(caller.size()));
+        const std::string bytes = draft_bytes(table_of(full), caller);
+        EXPECT_LE(bytes.size(), MAX_DRAFT_BYTES);
+        EXPECT_LE(draft_identity(caller).size(), 256u);
+        EXPECT_EQ(draft_identity(caller).find('\n'), std::string::npos);
+        std::vector<DraftLine> read;
+        EXPECT_EQ(read_draft(bytes, caller, read), DraftRead::whole);
+        EXPECT_EQ(read.size(), full.size());
+    }
+    // A name cut to its bound still names one caller.
+    EXPECT_NE(draft_identity(long_name), draft_identity(almost_the_same));
+    std::vector<DraftLine> read;
+    EXPECT_EQ(read_draft(draft_bytes(table_of(full), long_name), almost_the_same, read),
+              DraftRead::other_caller);
+}
+
 TEST(Draft, TextIsAnyCharacterButABlank) {
     EXPECT_FALSE(holds_text(table_of({{"", false}})));
     EXPECT_FALSE(holds_text(table_of({{"", false}, {"   ", true}, {"", false}})));
@@ -167,8 +195,9 @@ class DraftStoreTest : public ::testing::Test {
         const std::string command = "chmod -R u+rwx '" + top_ + "'; rm -rf '" + top_ + "'";
         if (std::system(command.c_str()) != 0) std::perror("rm");
     }
-    std::string file_of(const std::string& caller) const {
-        return store_ + "/" + os::LinuxDraftStore::file_name(caller);
+    static seam::DraftOwner owner(const std::string& caller) { return draft_owner(caller); }
+    std::string file_of(const std::string& caller, size_t name = 0) const {
+        return store_ + "/" + os::LinuxDraftStore::file_names(owner(caller))[name];
     }
     static std::string bytes_of(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -182,21 +211,21 @@ class DraftStoreTest : public ::testing::Test {
 
 TEST_F(DraftStoreTest, PrivateWholeAndOneACaller) {
     os::LinuxDraftStore store(store_, 7, diagnostics_);
-    EXPECT_TRUE(store.write("Jo Smith", "first"));
-    EXPECT_TRUE(store.write("Jo Smith", "second"));  // replaces, whole
-    EXPECT_TRUE(store.write("Al Jones", "another"));
+    EXPECT_TRUE(store.write(owner("Jo Smith"), "first"));
+    EXPECT_TRUE(store.write(owner("Jo Smith"), "second"));  // replaces, whole
+    EXPECT_TRUE(store.write(owner("Al Jones"), "another"));
     struct stat st {};
     ASSERT_EQ(::stat(store_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(file_of("Jo Smith").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::string bytes;
-    EXPECT_EQ(store.read("Jo Smith", bytes), seam::DraftStore::Found::draft);
+    EXPECT_EQ(store.read(owner("Jo Smith"), bytes), seam::DraftStore::Found::draft);
     EXPECT_EQ(bytes, "second");
-    EXPECT_EQ(store.read("Al Jones", bytes), seam::DraftStore::Found::draft);
+    EXPECT_EQ(store.read(owner("Al Jones"), bytes), seam::DraftStore::Found::draft);
     EXPECT_EQ(bytes, "another");
-    store.remove("Jo Smith");
-    EXPECT_EQ(store.read("Jo Smith", bytes), seam::DraftStore::Found::none);
+    store.remove(owner("Jo Smith"));
+    EXPECT_EQ(store.read(owner("Jo Smith"), bytes), seam::DraftStore::Found::none);
     // Nothing but the drafts themselves is left in the store.
     const std::string left = "ls -A '" + store_ + "' | wc -l";
     FILE* ls = ::popen(left.c_str(), "r");
@@ -220,14 +249,21 @@ TEST_F(DraftStoreTest, NoCallerNameReachesAnotherFile) {
     os::LinuxDraftStore store(store_, 7, diagnostics_);
     for (const std::string& name : names) {
         SCOPED_TRACE(testing::PrintToString(name));
-        const std::string file = os::LinuxDraftStore::file_name(name);
-        EXPECT_EQ(file.size(), 22u);
-        EXPECT_EQ(file.find('/'), std::string::npos);
+        const std::string file = os::LinuxDraftStore::file_names(owner(name))[0];
+        EXPECT_EQ(file.size(), 70u);
         EXPECT_EQ(file.rfind("draft-", 0), 0u);
-        EXPECT_TRUE(store.write(name, "text of " + name));
+        EXPECT_EQ(file.find_first_not_of("0123456789abcdef", 6), std::string::npos);
+        EXPECT_TRUE(store.write(owner(name), "text of " + name));
         std::string bytes;
-        EXPECT_EQ(store.read(name, bytes), seam::DraftStore::Found::draft);
+        EXPECT_EQ(store.read(owner(name), bytes), seam::DraftStore::Found::draft);
         EXPECT_EQ(bytes, "text of " + name);
+    }
+    // A digest that is no digest names no file.
+    for (const seam::DraftOwner& bad :
+         {seam::DraftOwner{"../../etc", "x", ""}, seam::DraftOwner{"", "x", ""},
+          seam::DraftOwner{std::string(65, 'a'), "x", ""}}) {
+        EXPECT_TRUE(os::LinuxDraftStore::file_names(bad).empty());
+        EXPECT_FALSE(store.write(bad, "text"));
     }
     struct stat st {};
     EXPECT_NE(::stat((top_ + "/etc").c_str(), &st), 0) << "a name reached outside the store";
@@ -235,7 +271,7 @@ TEST_F(DraftStoreTest, NoCallerNameReachesAnotherFile) {
 
 TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
     os::LinuxDraftStore store(store_, 7, diagnostics_);
-    ASSERT_TRUE(store.write("warm up", "x"));  // the store exists
+    ASSERT_TRUE(store.write(owner("warm up"), "x"));  // the store exists
     const std::string outside = top_ + "/outside.txt";
     std::ofstream(outside) << "the sysop's own file";
     struct Case {
@@ -279,7 +315,7 @@ TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
         const std::string caller = c.name;
         c.plant(file_of(caller), outside);
         std::string bytes;
-        EXPECT_EQ(store.read(caller, bytes), c.found);
+        EXPECT_EQ(store.read(owner(caller), bytes), c.found);
         if (c.found == seam::DraftStore::Found::none) {
             EXPECT_EQ(bytes, "");
         }
@@ -287,17 +323,137 @@ TEST_F(DraftStoreTest, WhatIsNoDraftOfOursIsLeftAlone) {
         if (c.found == seam::DraftStore::Found::cut) {
             EXPECT_EQ(bytes, std::string(seam::DraftStore::MAX_BYTES, 'x'));
         }
-        // Writing over it never follows a link nor replaces a directory.
-        store.write(caller, "new draft");
-        store.remove(caller);
+        // What is in the way is never followed, opened for writing nor
+        // replaced: the caller's drafts go on under another name.
+        struct stat before {};
+        ASSERT_EQ(::lstat(file_of(caller).c_str(), &before), 0);
+        EXPECT_TRUE(store.write(owner(caller), "new draft"));
+        EXPECT_EQ(store.read(owner(caller), bytes), seam::DraftStore::Found::draft);
+        EXPECT_EQ(bytes, "new draft");
+        store.remove(owner(caller));
+        EXPECT_EQ(store.read(owner(caller), bytes), seam::DraftStore::Found::none);
         EXPECT_EQ(bytes_of(outside), "the sysop's own file");
+        struct stat after {};
+        const bool ours = S_ISREG(before.st_mode) && before.st_uid == ::geteuid();
+        if (ours) {
+            // This caller's own file that no draft could be read from.
+            EXPECT_NE(::lstat(file_of(caller).c_str(), &after), 0);
+        } else {
+            ASSERT_EQ(::lstat(file_of(caller).c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
     }
-    struct stat st {};
-    EXPECT_EQ(::lstat(file_of("a directory").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
     if (root) {
         EXPECT_EQ(bytes_of(file_of("a file of another user")), "theirs");
     }
+}
+
+TEST_F(DraftStoreTest, AnotherCallersDraftIsNeverTakenReplacedOrRemoved) {
+    os::LinuxDraftStore store(store_, 7, diagnostics_);
+    ASSERT_TRUE(store.write(owner("warm up"), "x"));
+    const auto draft = [](const std::string& caller, const std::string& text, int version = 2) {
+        return "VORLAN draft " + std::to_string(version) + "\n" + draft_identity(caller) + "\n" +
+               text + "\r\n";
+    };
+    const size_t old_name = os::LinuxDraftStore::NAMES;
+    std::string bytes;
+
+    // As if two names' digests met: Bob's draft where Ann's would be. Ann's
+    // goes under her next name.
+    const std::string bobs = draft("Bob", "Bob's text");
+    std::ofstream(file_of("Ann")) << bobs;
+    EXPECT_EQ(store.read(owner("Ann"), bytes), seam::DraftStore::Found::none);
+    EXPECT_TRUE(store.write(owner("Ann"), draft("Ann", "Ann's text")));
+    EXPECT_EQ(bytes_of(file_of("Ann")), bobs);
+    EXPECT_EQ(bytes_of(file_of("Ann", 1)), draft("Ann", "Ann's text"));
+    EXPECT_EQ(store.read(owner("Ann"), bytes), seam::DraftStore::Found::draft);
+    EXPECT_EQ(bytes, draft("Ann", "Ann's text"));
+    store.remove(owner("Ann"));
+    EXPECT_EQ(store.read(owner("Ann"), bytes), seam::DraftStore::Found::none);
+    EXPECT_EQ(bytes_of(file_of("Ann")), bobs);
+
+    // Under the old name the digest could be made to meet: only a file that
+    // names this caller is this caller's.
+    const std::string olds[] = {draft("Bob", "Bob's old text", 1), "no header at all"};
+    for (const std::string& other : olds) {
+        SCOPED_TRACE(other);
+        std::ofstream(file_of("Cy", old_name)) << other;
+        EXPECT_EQ(store.read(owner("Cy"), bytes), seam::DraftStore::Found::none);
+        EXPECT_TRUE(store.write(owner("Cy"), draft("Cy", "new")));
+        store.remove(owner("Cy"));
+        EXPECT_EQ(bytes_of(file_of("Cy", old_name)), other);
+    }
+    // A caller's own draft under the old name is offered once: the next
+    // draft takes its place under the new one.
+    std::ofstream(file_of("Di", old_name)) << draft("Di", "old text", 1);
+    EXPECT_EQ(store.read(owner("Di"), bytes), seam::DraftStore::Found::draft);
+    EXPECT_EQ(bytes, draft("Di", "old text", 1));
+    EXPECT_TRUE(store.write(owner("Di"), draft("Di", "new text")));
+    EXPECT_NE(::access(file_of("Di", old_name).c_str(), F_OK), 0);
+    EXPECT_EQ(bytes_of(file_of("Di")), draft("Di", "new text"));
+}
+
+// A limit on the size of the files this process writes while it lives, as
+// `ulimit -f` sets one; a write past it fails instead of ending the process.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &signal_before_);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        ::sigaction(SIGXFSZ, &signal_before_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit before_{};
+    struct sigaction signal_before_ {};
+};
+
+TEST_F(DraftStoreTest, AFailedWriteIsSaidOnceAndTriedAgain) {
+    // The store's parent is missing at first, then there.
+    const std::string parent = top_ + "/later";
+    os::LinuxDraftStore store(parent + "/store", 7, diagnostics_);
+    std::string bytes;
+    EXPECT_EQ(store.read(owner("Jo"), bytes), seam::DraftStore::Found::none);
+    EXPECT_FALSE(store.write(owner("Jo"), "lost"));
+    ASSERT_EQ(::mkdir(parent.c_str(), 0700), 0);
+    EXPECT_TRUE(store.write(owner("Jo"), "first"));
+    EXPECT_EQ(std::count(diagnostics_.output.begin(), diagnostics_.output.end(), '\n'), 1)
+        << diagnostics_.output;
+    EXPECT_NE(diagnostics_.output.find(parent + "/store"), std::string::npos);
+
+    // Past the file-size limit: one line for the kind of failure, however
+    // often it comes, and the draft before stays whole.
+    diagnostics_.output.clear();
+    {
+        FileSizeLimit limit(4);
+        EXPECT_FALSE(store.write(owner("Jo"), "second, longer than the limit"));
+        EXPECT_FALSE(store.write(owner("Jo"), "third, longer than the limit"));
+    }
+    EXPECT_EQ(diagnostics_.output, "vorlan: a draft could not be kept in " + parent +
+                                       "/store: " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(store.read(owner("Jo"), bytes), seam::DraftStore::Found::draft);
+    EXPECT_EQ(bytes, "first");
+    EXPECT_TRUE(store.write(owner("Jo"), "fourth"));
+    EXPECT_EQ(store.read(owner("Jo"), bytes), seam::DraftStore::Found::draft);
+    EXPECT_EQ(bytes, "fourth");
+    // No temporary file is left behind.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(parent + "/store")) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(DraftStoreTest, AgesCountRightOnEveryBoard) {
@@ -312,30 +468,30 @@ TEST_F(DraftStoreTest, AgesCountRightOnEveryBoard) {
         SCOPED_TRACE(std::to_string(c.days) + " days, a draft of " + std::to_string(c.age_days));
         {
             os::LinuxDraftStore store(store_, 7, diagnostics_);
-            ASSERT_TRUE(store.write("Jo", "text"));
+            ASSERT_TRUE(store.write(owner("Jo"), "text"));
         }
         const time_t age = c.age_days == 0 ? 60 : time_t{c.age_days} * 24 * 3600;
         struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - age, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, file_of("Jo").c_str(), times, 0), 0);
         os::LinuxDraftStore store(store_, c.days, diagnostics_);
         std::string bytes;
-        EXPECT_EQ(store.read("Jo", bytes) == seam::DraftStore::Found::draft, c.kept);
+        EXPECT_EQ(store.read(owner("Jo"), bytes) == seam::DraftStore::Found::draft, c.kept);
     }
 }
 
 TEST_F(DraftStoreTest, OldDraftsGoUnaskedAndAStoreOfAnotherKindIsRefused) {
     {
         os::LinuxDraftStore store(store_, 7, diagnostics_);
-        ASSERT_TRUE(store.write("old", "old"));
-        ASSERT_TRUE(store.write("new", "new"));
+        ASSERT_TRUE(store.write(owner("old"), "old"));
+        ASSERT_TRUE(store.write(owner("new"), "new"));
     }
     const std::string old_file = file_of("old");
     struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 8 * 24 * 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, old_file.c_str(), times, 0), 0);
     os::LinuxDraftStore store(store_, 7, diagnostics_);
     std::string bytes;
-    EXPECT_EQ(store.read("new", bytes), seam::DraftStore::Found::draft);
-    EXPECT_EQ(store.read("old", bytes), seam::DraftStore::Found::none);
+    EXPECT_EQ(store.read(owner("new"), bytes), seam::DraftStore::Found::draft);
+    EXPECT_EQ(store.read(owner("old"), bytes), seam::DraftStore::Found::none);
     EXPECT_NE(::access(old_file.c_str(), F_OK), 0);
 
     // A store that is a file, or whose parent is missing, keeps nothing.
@@ -344,8 +500,8 @@ TEST_F(DraftStoreTest, OldDraftsGoUnaskedAndAStoreOfAnotherKindIsRefused) {
         SCOPED_TRACE(bad);
         test::FakeDiagnostics said;
         os::LinuxDraftStore refused(bad, 7, said);
-        EXPECT_FALSE(refused.write("caller", "text"));
-        EXPECT_EQ(refused.read("caller", bytes), seam::DraftStore::Found::none);
+        EXPECT_FALSE(refused.write(owner("caller"), "text"));
+        EXPECT_EQ(refused.read(owner("caller"), bytes), seam::DraftStore::Found::none);
         EXPECT_NE(said.output.find("draft store"), std::string::npos) << said.output;
     }
 }
