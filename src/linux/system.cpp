@@ -17,6 +17,7 @@
 #include "linux/dos_files.hpp"
 #include "linux/draft_store.hpp"
 #include "linux/host_files.hpp"
+#include "linux/leftovers.hpp"
 #include "linux/line.hpp"
 #include "linux/signals.hpp"
 
@@ -234,6 +235,7 @@ class System : public LinuxSystem {
                     host_exit_, diagnostics_, settings_, drafts_} {
         console_.connect(waiter_, host_exit_);
         signals::install();
+        remove_dead_replacements(host_files_.path_of(exchange_name));
     }
     seam::Backends& backends() override { return backends_; }
 

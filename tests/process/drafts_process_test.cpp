@@ -1,10 +1,14 @@
 // Drafts kept by the built program: a call lost by a hang-up signal or a
 // dropped line leaves the caller's text in a private store, the next call
 // of the same caller offers it back, and a host that keeps drafts itself
-// gets them in MSGTMP. The settings the program reads say what they refuse.
+// gets them in MSGTMP, whose leftovers of a killed write go at the next
+// start. The settings the program reads say what they refuse.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <csignal>
 #include <filesystem>
@@ -186,6 +190,31 @@ TEST(DraftsProcess, HostsOwnDraftIsMsgtmp) {
             EXPECT_EQ(read_file(child.dir() + "/MSGTMP"), "<none>");
         }
     }
+}
+
+TEST(DraftsProcess, WhatAKilledWriteOfMsgtmpLeftGoesAtTheNextStart) {
+    // The exchange file in a directory of its own: what a write into it
+    // killed before its rename left there, a minute old or more, goes; a
+    // write of this second, perhaps another editor's, stays.
+    Scratch scratch;
+    scratch.make_dir("node");
+    const std::string dead = scratch / "node/MSGTMP.vorlan-k1LLed";
+    const std::string live = scratch / "node/MSGTMP.vorlan-wr1t1n";
+    scratch.write("node/MSGTMP.vorlan-k1LLed", "half a mess");
+    scratch.write("node/MSGTMP.vorlan-wr1t1n", "being written");
+    struct timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dead.c_str(), old, 0), 0);
+    ChildSpec setup;
+    setup.args = {"1", "2400", "10", "300"};
+    setup.env = {{"VORLAN_MSGTMP", scratch / "node/MSGTMP"}};
+    Child child(setup);
+    ASSERT_TRUE(child.wait_for(PROMPT));
+    EXPECT_FALSE(scratch.exists("node/MSGTMP.vorlan-k1LLed"));
+    EXPECT_TRUE(scratch.exists("node/MSGTMP.vorlan-wr1t1n"));
+    child.type(
+        "x\x0b"
+        "ay");
+    EXPECT_EQ(child.wait_exit(), 1);
 }
 
 TEST(DraftsProcess, SettingsOutOfRangeAreLeftOutAndSaidSo) {
