@@ -15,6 +15,20 @@ namespace {
 
 using Drafts = seam::Settings::Drafts;
 
+// The question on row 1, answered by the first key pressed once it shows:
+// what was typed before it came is no answer.
+KeyCode ask(Workspace& ws, const char* question) {
+    ws.term.discard_typed_ahead();
+    write_row_one(ws, PROMPT_COLOUR, question);
+    KeyCode key = 0;
+    {
+        RowOneScreen screen(ws, PROMPT_COLOUR, question);
+        key = ws.term.get_key();
+    }
+    show_status_line(ws);
+    return key;
+}
+
 // The lines of a draft become the message, the cursor at its end.
 void take_back(Workspace& ws, const std::vector<DraftLine>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -41,7 +55,7 @@ bool DraftKeeper::before_end(int code) {
     const Ending why = ws_.term.ending();
     const bool in_store = settings.drafts == Drafts::store && !settings.caller.empty();
     if (why == Ending::saved || why == Ending::abandoned) {
-        if (in_store) backends_.drafts.remove(draft_owner(settings.caller));
+        if (in_store && !left_standing_) backends_.drafts.remove(draft_owner(settings.caller));
         return false;
     }
     if (code != 2 || why == Ending::password || !holds_text(ws_.table)) return false;
@@ -76,12 +90,15 @@ void DraftKeeper::offer() {
         return;
     }
     if (found == seam::DraftStore::Found::cut) read = DraftRead::partial;
-    if (confirm(ws_, "Your last message was not saved.  Take it back? [y/N] ") == 1) {
+    const KeyCode answer = ask(ws_, "Your last message was not saved.  Take it back? [y/N] ");
+    if (answer == 'y' || answer == 'Y') {
         take_back(ws_, lines);
         if (read == DraftRead::partial)
             show_error(ws_, "Your draft was damaged: only part of it came back.  Press a key ...");
-    } else {
+    } else if (answer == 'n' || answer == 'N') {
         backends_.drafts.remove(owner);
+    } else {
+        left_standing_ = true;  // asked again at the next call
     }
 }
 

@@ -119,6 +119,10 @@ class Terminal {
 
     // Timed key input.
     KeyCode get_key();
+    // Drops the keys that have come and wait unread (the line's or, in local
+    // mode, the keyboard's): typed before a question showed, they are no
+    // answer to it.
+    void discard_typed_ahead();
     // The rest of an ANSI cursor sequence after an ESC: 5, 24, 4, 19, 27 or 0.
     KeyCode decode_escape();
 

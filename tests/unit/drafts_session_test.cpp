@@ -122,17 +122,16 @@ TEST(DraftEndings, NoCallerOrNoSettingKeepsNothing) {
     }
 }
 
-// The next call of the same caller, with this draft in the store: one
-// string of keys typed at each key wait, the first once start-up has asked
-// (or told) what it does with the draft.
+// The next call of Ann's, with this draft in the store: one string of keys
+// typed at each key wait, the first once start-up has asked (or told) what
+// it does with the draft; `ahead` typed before, behind the start-up's key.
 struct Offer {
     Harness h;
     std::vector<std::string> at_waits;
     size_t typed = 0;
-    Offer(const std::string& stored, std::vector<std::string> keys,
-          const std::string& caller = "Ann")
-        : h(Start().keys("x").with(store_for(caller))), at_waits(std::move(keys)) {
-        h.drafts.drafts[caller] = stored;
+    Offer(const std::string& stored, std::vector<std::string> keys, const std::string& ahead = "")
+        : h(Start().keys("x" + ahead).with(store_for("Ann"))), at_waits(std::move(keys)) {
+        h.drafts.drafts["Ann"] = stored;
         h.waiter.before_wait = [this] {
             if (typed < at_waits.size()) h.line.type(at_waits[typed++]);
         };
@@ -184,11 +183,13 @@ TEST(DraftOffer, UndoGoesBackToTheDraftNotPastIt) {
     // draft is where the caller's editing of this call begins.
     seam::Settings s = store_for("Ann");
     s.keys = seam::Settings::Keys::extended;
-    Harness h(Start()
-                  .keys("xy!\x15\x15\x0b"
-                        "D")
-                  .with(s));
+    Harness h(Start().keys("x").with(s));
     h.drafts.drafts["Ann"] = draft_of(TYPED, "Ann");
+    h.waiter.before_wait = [&] {
+        h.line.type(
+            "y!\x15\x15\x0b"
+            "D");
+    };
     EXPECT_EQ(h.run(CALL), 0);
     EXPECT_EQ(h.files.files["MSGTMP"], saved_form(TYPED));
 }
@@ -205,7 +206,6 @@ TEST(DraftOffer, AnswersAndDraftsNotOffered) {
     };
     const Case cases[] = {
         {"no", "n", stored, true, false, false},
-        {"Enter is no", "\r", stored, true, false, false},
         {"another caller's draft (a digest's collision)", "", draft_of(TYPED, "Bob"), false, false,
          true},
         // Nothing of it can be read: it stays as it is.
@@ -223,6 +223,44 @@ TEST(DraftOffer, AnswersAndDraftsNotOffered) {
         EXPECT_EQ(next.h.drafts.drafts.count("Ann") == 1, c.left_in_store);
         EXPECT_EQ(next.h.texts(), std::vector<std::string>{""});
         EXPECT_EQ(next.h.screen().row(1), "Insert : On");
+    }
+}
+
+TEST(DraftOffer, OnlyAKeyPressedOnceAskedAnswersAndOnlyNRemoves) {
+    const std::string stored = draft_of(TYPED, "Ann");
+    const struct {
+        const char* name;
+        std::string ahead;  // typed before the question showed
+        std::string answer;
+        bool taken;
+        bool kept;  // in the store after this call's save
+    } cases[] = {
+        {"typed ahead, then y", "yes, typed", "y", true, false},
+        {"y typed ahead, then n", "y", "n", false, false},
+        {"a NUL and y typed ahead, then n", std::string("\0y", 2), "n", false, false},
+        {"Y", "", "Y", true, false},
+        {"N", "", "N", false, false},
+        {"Enter", "", "\r", false, true},
+        {"another key", "", "q", false, true},
+        {"Esc", "", "\x1b", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Offer next(stored,
+                   {c.answer,
+                    "mine\x0b"
+                    "D"},
+                   c.ahead);
+        std::string asked;
+        const auto type = next.h.waiter.before_wait;
+        next.h.waiter.before_wait = [&] {
+            if (next.typed == 0) asked = next.h.screen().row(1) + " ";
+            type();
+        };
+        EXPECT_EQ(next.h.run(CALL), 0);
+        EXPECT_EQ(asked, QUESTION);
+        EXPECT_EQ(next.h.files.files["MSGTMP"], c.taken ? saved_form(TYPED + "mine") : "mine\r\n");
+        EXPECT_EQ(next.h.drafts.drafts.count("Ann"), c.kept ? 1u : 0u);
     }
 }
 
