@@ -84,6 +84,29 @@ TEST(Draft, ReadBackGivesTheLinesAndTheirEnds) {
     ASSERT_EQ(read_draft(draft_bytes(table_of(full), "caller"), "caller", read), DraftRead::whole);
     ASSERT_EQ(read.size(), full.size());
     EXPECT_EQ(read.back().text, full.back().text);
+    // Any text a line can hold (every byte but NUL and LF), mostly the
+    // bytes of the line ends, comes back as it was written.
+    std::mt19937 random(11);
+    const char likely[] = {' ', '\x8D', '\r', 'a'};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Text> message(1 + random() % MAX_LINES);
+        for (Text& line : message) {
+            const size_t n = random() % (LINE_CAPACITY + 1);
+            for (size_t k = 0; k < n; ++k) {
+                char c = random() % 2 ? likely[random() % 4] : static_cast<char>(random());
+                if (c == '\0' || c == '\n') c = ' ';
+                line.text += c;
+            }
+            line.soft = random() % 2 == 0;
+        }
+        ASSERT_EQ(read_draft(draft_bytes(table_of(message), "caller"), "caller", read),
+                  DraftRead::whole);
+        ASSERT_EQ(read.size(), message.size());
+        for (size_t i = 0; i < message.size(); ++i) {
+            ASSERT_EQ(read[i].text, message[i].text) << round << " " << i;
+            ASSERT_EQ(read[i].soft_break, message[i].soft) << round << " " << i;
+        }
+    }
 }
 
 TEST(Draft, WhatIsNotWholeGivesTheLinesBeforeItsFault) {
