@@ -1,3 +1,5 @@
+// When drafts are written and removed, and the offer of one at start-up
+// with its question.
 #include "control/drafts.hpp"
 
 #include <memory>

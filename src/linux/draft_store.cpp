@@ -1,3 +1,5 @@
+// The store's files: what each name holds for a caller, read without
+// following, blocking or opening anything that is no regular file of ours.
 #include "linux/draft_store.hpp"
 
 #include <dirent.h>
