@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/editor.hpp"
+#include "editor/keys.hpp"
 #include "message/draft.hpp"
 #include "message/msgtmp.hpp"
 #include "ui/status_line.hpp"
@@ -18,14 +19,15 @@ namespace {
 using Drafts = seam::Settings::Drafts;
 
 // The question on row 1, answered by the first key pressed once it shows:
-// what was typed before it came is no answer.
+// what was typed before it came is no answer, and a key sequence (an arrow)
+// is one key that answers neither way.
 KeyCode ask(Workspace& ws, const char* question) {
     ws.term.discard_typed_ahead();
     write_row_one(ws, PROMPT_COLOUR, question);
     KeyCode key = 0;
     {
         RowOneScreen screen(ws, PROMPT_COLOUR, question);
-        key = ws.term.get_key();
+        key = read_whole_key(ws);
     }
     show_status_line(ws);
     return key;

@@ -243,6 +243,7 @@ TEST(DraftOffer, OnlyAKeyPressedOnceAskedAnswersAndOnlyNRemoves) {
         {"Enter", "", "\r", false, true},
         {"another key", "", "q", false, true},
         {"Esc", "", "\x1b", false, true},
+        {"an arrow: one key, nothing of it typed", "", "\x1b[A", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
