@@ -5,7 +5,13 @@
 // store for the same caller's next call, where it is offered back.
 //
 // Three wrong sysop passwords keep nothing: that ending is a refusal, not a
-// lost call. A save and an abandon remove the caller's draft from the store.
+// lost call. A save and an abandon remove the caller's draft from the store,
+// unless the caller left it standing at the offer.
+//
+// The offer asks once the screen is up, and only a key pressed after the
+// question showed answers it: y or Y takes the draft back, n or N removes
+// it, any other key starts an empty message and leaves the draft for the
+// next call (a draft this call keeps takes its place: one draft a caller).
 #pragma once
 
 #include "message/message.hpp"
@@ -25,6 +31,7 @@ class DraftKeeper : public seam::EndingHook {
   private:
     Workspace& ws_;
     seam::Backends& backends_;
+    bool left_standing_ = false;  // the offer's answer was neither yes nor no
 };
 
 }  // namespace vorlan

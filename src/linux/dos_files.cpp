@@ -3,6 +3,7 @@
 #include "linux/dos_files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "linux/leftovers.hpp"
 #include "linux/signals.hpp"
 
 namespace vorlan::os {
@@ -147,9 +149,11 @@ std::unique_ptr<seam::TextStream> DosFileSystem::open_write(const std::string& n
 std::unique_ptr<seam::TextStream> DosFileSystem::open_replace(const std::string& name) {
     // Beside the file, so that the rename stays within one filesystem; with
     // the mode the file had (a new one: 0644 less the umask).
-    std::string temporary = name + ".XXXXXX";
+    std::string temporary = replacement_template(name);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
+    // Locked while it is written, so that no start-up takes it for a leftover.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     struct stat old {};
     mode_t mode = 0;
     if (::stat(name.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {

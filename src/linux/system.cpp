@@ -18,6 +18,7 @@
 #include "linux/dos_files.hpp"
 #include "linux/draft_store.hpp"
 #include "linux/host_files.hpp"
+#include "linux/leftovers.hpp"
 #include "linux/line.hpp"
 #include "linux/signals.hpp"
 
@@ -177,17 +178,19 @@ void ProcessExit::end(int code) {
     ::_exit(code);
 }
 
-// A whole number from `lowest` to 99,999 in the variable, else `otherwise`
-// (and a line for the sysop when the variable is set to something else).
-int number_setting(const char* name, int otherwise, seam::Diagnostics& diagnostics,
-                   int lowest = 1) {
+// A whole number from `lowest` to `highest` in the variable, else
+// `otherwise` (and a line for the sysop when the variable is set to
+// something else; it names a bound of its own below 99,999).
+int number_setting(const char* name, int otherwise, seam::Diagnostics& diagnostics, int lowest = 1,
+                   int highest = 99999) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0') return otherwise;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (*end == '\0' && value >= lowest && value < 100000) return static_cast<int>(value);
+    if (*end == '\0' && value >= lowest && value <= highest) return static_cast<int>(value);
+    const std::string upto = highest < 99999 ? " to " + std::to_string(highest) : "";
     diagnostics.write((std::string("vorlan: ") + name + " is not a whole number from " +
-                       std::to_string(lowest) + "; it is left out\n")
+                       std::to_string(lowest) + upto + "; it is left out\n")
                           .c_str());
     return otherwise;
 }
@@ -198,7 +201,8 @@ seam::Settings settings_from_environment(seam::Diagnostics& diagnostics,
                                          std::string& draft_directory) {
     seam::Settings settings;
     settings.rows = number_setting("VORLAN_ROWS", 0, diagnostics);
-    settings.draft_days = number_setting("VORLAN_DRAFT_DAYS", settings.draft_days, diagnostics);
+    settings.draft_days = number_setting("VORLAN_DRAFT_DAYS", settings.draft_days, diagnostics, 1,
+                                         seam::Settings::MAX_DRAFT_DAYS);
     settings.warn_seconds = number_setting("VORLAN_WARN", 0, diagnostics, 0);  // 0: none
     if (const char* caller = std::getenv("VORLAN_CALLER")) settings.caller = caller;
     // The name in the message's code page, from UTF-8 where the host gave that.
@@ -234,6 +238,7 @@ class System : public LinuxSystem {
                     host_exit_, diagnostics_, settings_, drafts_} {
         console_.connect(waiter_, host_exit_);
         signals::install();
+        remove_dead_replacements(host_files_.path_of(exchange_name));
     }
     seam::Backends& backends() override { return backends_; }
 

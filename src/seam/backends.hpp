@@ -96,19 +96,30 @@ class FileSystem {
     virtual bool remove(const std::string& name) = 0;
 };
 
-// Drafts kept between calls, one a caller, by the caller's identity.
+// Whose draft it is. Every draft's bytes begin with two lines: a mark, and
+// the owner line naming its caller; a file of the store whose second line
+// is another's belongs to that other caller.
+struct DraftOwner {
+    std::string key;      // hexadecimal digits, a digest of the caller's name: the file's name
+    std::string line;     // the owner line
+    std::string old_key;  // the digits an earlier version named the file by ("" none)
+};
+
+// Drafts kept between calls, one a caller. The store hands out, replaces
+// and removes only files whose owner line is the one it is given.
 class DraftStore {
   public:
-    enum class Found { none, draft, refused };
+    enum class Found { none, draft, cut };
     static constexpr size_t MAX_BYTES = 64 * 1024;  // 374 lines of 79 and their ends fit
     virtual ~DraftStore() = default;
-    // none: no draft, or a file that is no draft of ours (left alone);
-    // refused: a draft file too large to be one (it is removed).
-    virtual Found read(const std::string& caller, std::string& bytes) = 0;
+    // none: no draft, or a file that is no draft of this caller's (left
+    // alone); cut: a file larger than a draft can be, its first MAX_BYTES
+    // (the file stays as it is).
+    virtual Found read(const DraftOwner& owner, std::string& bytes) = 0;
     // The whole draft or nothing: a new file, on the disk, put in place of
     // the old one. False when it could not be written.
-    virtual bool write(const std::string& caller, const std::string& bytes) = 0;
-    virtual void remove(const std::string& caller) = 0;
+    virtual bool write(const DraftOwner& owner, const std::string& bytes) = 0;
+    virtual void remove(const DraftOwner& owner) = 0;
 };
 
 // Told first on every way out, while the caller's line may still be there:
@@ -152,6 +163,7 @@ constexpr int MAX_SCREEN_ROWS = 200;
 struct Settings {
     enum class Drafts { off, exchange_file, store };
     enum class Keys { standard, extended };
+    static constexpr int MAX_DRAFT_DAYS = 3650;  // ten years
 
     int rows = 0;                 // VORLAN_ROWS: the caller's screen height; 0 not set
     Drafts drafts = Drafts::off;  // VORLAN_DRAFTS: msgtmp, or a directory (the store)
@@ -170,9 +182,9 @@ struct Settings {
 // Where there is no store.
 class NoDrafts : public DraftStore {
   public:
-    Found read(const std::string&, std::string&) override { return Found::none; }
-    bool write(const std::string&, const std::string&) override { return false; }
-    void remove(const std::string&) override {}
+    Found read(const DraftOwner&, std::string&) override { return Found::none; }
+    bool write(const DraftOwner&, const std::string&) override { return false; }
+    void remove(const DraftOwner&) override {}
     static NoDrafts& instance() {
         static NoDrafts none;
         return none;

@@ -337,6 +337,19 @@ KeyCode Terminal::get_key() {
     return take_key();
 }
 
+void Terminal::discard_typed_ahead() {
+    for (;;) {
+        if (key_ready()) {
+            take_key();
+            continue;
+        }
+        // key_ready() drops a lone NUL: the bytes behind it go too.
+        const bool more =
+            settings.remote ? backends_.line.peek() >= 0 : backends_.console.peek_key() >= 0;
+        if (!more) return;
+    }
+}
+
 KeyCode Terminal::decode_escape() {
     if ((get_key() & 0xFF) != '[') return 27;
     switch (get_key() & 0xFF) {

@@ -129,6 +129,10 @@ class Terminal {
     // The key get_key() would return now, left waiting; 0 when none is
     // there (get_key would wait). A caller's key pair shows as 256.
     KeyCode waiting_key();
+    // Drops the keys that have come and wait unread (the line's or, in local
+    // mode, the keyboard's): typed before a question showed, they are no
+    // answer to it.
+    void discard_typed_ahead();
     // The rest of an ANSI cursor sequence after an ESC: 5, 24, 4, 19, 27 or 0.
     KeyCode decode_escape();
 

@@ -1,10 +1,14 @@
 // Drafts kept by the built program: a call lost by a hang-up signal or a
 // dropped line leaves the caller's text in a private store, the next call
 // of the same caller offers it back, and a host that keeps drafts itself
-// gets them in MSGTMP. The settings the program reads say what they refuse.
+// gets them in MSGTMP, whose leftovers of a killed write go at the next
+// start. The settings the program reads say what they refuse.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <csignal>
 #include <filesystem>
@@ -97,7 +101,7 @@ TEST(DraftsProcess, LostCallTakenBackAtTheNextCall) {
         ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(read_file(kept[0]),
-                  "VORLAN draft 1\nAnn Smith\nDear sysop,\r\nthe first call\r\n");
+                  "VORLAN draft 2\nAnn Smith\nDear sysop,\r\nthe first call\r\n");
 
         Child next(call_of("Ann Smith", scratch.store()));
         ASSERT_TRUE(past_prompt(next, QUESTION));
@@ -140,6 +144,32 @@ TEST(DraftsProcess, RefusedOrAnotherCallersDraftIsNotTaken) {
     EXPECT_EQ(again.wait_exit(), 1);
 }
 
+TEST(DraftsProcess, ADraftThatCannotBeKeptIsSaidAndTheNextCallTriesAgain) {
+    Scratch scratch;
+    {
+        // No file may grow past 0 blocks: the draft cannot be written.
+        ChildSpec setup = call_of("Ann", scratch.store());
+        setup.command = {"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" \"$@\"", VORLAN_BINARY};
+        Child first(setup);
+        ASSERT_TRUE(past_prompt(first, STATUS));
+        first.type(
+            "lost\x0b"
+            "A");
+        ASSERT_TRUE(first.wait_for(ABANDON));
+        first.signal(SIGHUP);
+        EXPECT_EQ(first.wait_exit(), 2);
+        EXPECT_EQ(first.errors(),
+                  "vorlan: a draft could not be kept in " + scratch.store() + ": File too large\n");
+    }
+    EXPECT_TRUE(scratch.drafts().empty());
+    {
+        Child again(call_of("Ann", scratch.store()));
+        type_and_lose(again, "kept", Loss::hang_up);
+    }
+    ASSERT_EQ(scratch.drafts().size(), 1u);
+    EXPECT_NE(read_file(scratch.drafts()[0]).find("kept\r\n"), std::string::npos);
+}
+
 TEST(DraftsProcess, HostsOwnDraftIsMsgtmp) {
     // As under Synchronet: the exchange file holds the reply's original;
     // after a hang-up it holds what the caller typed, and with nothing
@@ -162,6 +192,31 @@ TEST(DraftsProcess, HostsOwnDraftIsMsgtmp) {
     }
 }
 
+TEST(DraftsProcess, WhatAKilledWriteOfMsgtmpLeftGoesAtTheNextStart) {
+    // The exchange file in a directory of its own: what a write into it
+    // killed before its rename left there, a minute old or more, goes; a
+    // write of this second, perhaps another editor's, stays.
+    Scratch scratch;
+    scratch.make_dir("node");
+    const std::string dead = scratch / "node/MSGTMP.vorlan-k1LLed";
+    const std::string live = scratch / "node/MSGTMP.vorlan-wr1t1n";
+    scratch.write("node/MSGTMP.vorlan-k1LLed", "half a mess");
+    scratch.write("node/MSGTMP.vorlan-wr1t1n", "being written");
+    struct timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dead.c_str(), old, 0), 0);
+    ChildSpec setup;
+    setup.args = {"1", "2400", "10", "300"};
+    setup.env = {{"VORLAN_MSGTMP", scratch / "node/MSGTMP"}};
+    Child child(setup);
+    ASSERT_TRUE(child.wait_for(PROMPT));
+    EXPECT_FALSE(scratch.exists("node/MSGTMP.vorlan-k1LLed"));
+    EXPECT_TRUE(scratch.exists("node/MSGTMP.vorlan-wr1t1n"));
+    child.type(
+        "x\x0b"
+        "ay");
+    EXPECT_EQ(child.wait_exit(), 1);
+}
+
 TEST(DraftsProcess, SettingsOutOfRangeAreLeftOutAndSaidSo) {
     const struct {
         const char* name;
@@ -171,7 +226,10 @@ TEST(DraftsProcess, SettingsOutOfRangeAreLeftOutAndSaidSo) {
         {"VORLAN_WARN", "0", nullptr},
         {"VORLAN_WARN", "soon", "vorlan: VORLAN_WARN is not a whole number from 0; it is left out"},
         {"VORLAN_DRAFT_DAYS", "0",
-         "vorlan: VORLAN_DRAFT_DAYS is not a whole number from 1; it is left out"},
+         "vorlan: VORLAN_DRAFT_DAYS is not a whole number from 1 to 3650; it is left out"},
+        {"VORLAN_DRAFT_DAYS", "3650", nullptr},
+        {"VORLAN_DRAFT_DAYS", "49000",
+         "vorlan: VORLAN_DRAFT_DAYS is not a whole number from 1 to 3650; it is left out"},
         {"VORLAN_ROWS", "24x", "vorlan: VORLAN_ROWS is not a whole number from 1; it is left out"},
     };
     for (const auto& c : cases) {

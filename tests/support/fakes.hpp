@@ -225,24 +225,20 @@ class FakeExit : public seam::Exit {
     bool kept_exchange_file = false;  // the hook wrote the exchange file at the end
 };
 
-// Drafts in memory, by caller.
+// Drafts in memory, by the caller as their owner line names them.
 class FakeDrafts : public seam::DraftStore {
   public:
-    Found read(const std::string& caller, std::string& bytes) override {
-        const auto it = drafts.find(caller);
+    Found read(const seam::DraftOwner& owner, std::string& bytes) override {
+        const auto it = drafts.find(owner.line);
         if (it == drafts.end()) return Found::none;
-        if (it->second.size() > MAX_BYTES) {
-            drafts.erase(it);
-            return Found::refused;
-        }
-        bytes = it->second;
-        return Found::draft;
+        bytes = it->second.substr(0, MAX_BYTES);
+        return it->second.size() > MAX_BYTES ? Found::cut : Found::draft;
     }
-    bool write(const std::string& caller, const std::string& bytes) override {
-        drafts[caller] = bytes;
+    bool write(const seam::DraftOwner& owner, const std::string& bytes) override {
+        drafts[owner.line] = bytes;
         return true;
     }
-    void remove(const std::string& caller) override { drafts.erase(caller); }
+    void remove(const seam::DraftOwner& owner) override { drafts.erase(owner.line); }
 
     std::map<std::string, std::string> drafts;
 };

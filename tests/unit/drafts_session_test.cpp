@@ -18,8 +18,8 @@ using Drafts = seam::Settings::Drafts;
 
 const std::vector<std::string> CALL = {"1", "2400", "45", "180"};
 const char* const QUESTION = "Your last message was not saved.  Take it back? [y/N] ";
-const char* const UNREADABLE =
-    "A kept draft of yours could not be read and is gone.  Press a key ...";
+const char* const UNREADABLE = "A kept draft of yours could not be read.  Press a key ...";
+const char* const DAMAGED = "Your draft was damaged: only part of it came back.  Press a key ...";
 
 seam::Settings store_for(std::string caller) {
     seam::Settings s;
@@ -82,7 +82,9 @@ TEST(DraftEndings, WhatEachEndingKeeps) {
         {"saved", CALL, TYPED + "\x0b" + "D", nullptr, 0, false},
         {"abandoned", CALL, TYPED + "\x0b" + "Ay", nullptr, 1, false},
     };
-    const std::string expected = "VORLAN draft 1\nAnn\n" + saved_form(TYPED);
+    // The saved form, a LF behind its soft end.
+    std::string expected = "VORLAN draft 2\nAnn\n" + saved_form(TYPED);
+    expected.insert(expected.find(" \x8D") + 2, "\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(Start().keys("x" + c.keys).with(store_for("Ann")));
@@ -104,7 +106,7 @@ TEST(DraftEndings, DraftIsTheSavedFormUnderItsHeader) {
                   .with(store_for("Ann")));
     h.line.has_carrier = false;
     EXPECT_EQ(h.run(CALL), 2);
-    EXPECT_EQ(h.drafts.drafts["Ann"], "VORLAN draft 1\nAnn\nHello\r\nthere\r\n");
+    EXPECT_EQ(h.drafts.drafts["Ann"], "VORLAN draft 2\nAnn\nHello\r\nthere\r\n");
     // The typed paragraph of the other tests holds a soft end.
     EXPECT_NE(saved_form(TYPED).find(" \x8D"), std::string::npos);
 }
@@ -120,13 +122,19 @@ TEST(DraftEndings, NoCallerOrNoSettingKeepsNothing) {
     }
 }
 
-// The next call of the same caller.
+// The next call of Ann's, with this draft in the store: one string of keys
+// typed at each key wait, the first once start-up has asked (or told) what
+// it does with the draft; `ahead` typed before, behind the start-up's key.
 struct Offer {
     Harness h;
-    explicit Offer(const std::string& keys, const std::string& stored,
-                   const std::string& caller = "Ann")
-        : h(Start().keys("x" + keys).with(store_for(caller))) {
-        h.drafts.drafts[caller] = stored;
+    std::vector<std::string> at_waits;
+    size_t typed = 0;
+    Offer(const std::string& stored, std::vector<std::string> keys, const std::string& ahead = "")
+        : h(Start().keys("x" + ahead).with(store_for("Ann"))), at_waits(std::move(keys)) {
+        h.drafts.drafts["Ann"] = stored;
+        h.waiter.before_wait = [this] {
+            if (typed < at_waits.size()) h.line.type(at_waits[typed++]);
+        };
     }
 };
 
@@ -139,7 +147,7 @@ std::string draft_of(const std::string& typed, const std::string& caller) {
 
 TEST(DraftOffer, TakenBackTheMessageGoesOnWhereItStopped) {
     const std::string stored = draft_of(TYPED, "Ann");
-    Offer next("", stored);
+    Offer next(stored, {});
     std::string asked;
     // The question waits for its answer: row 1 asks it then.
     next.h.waiter.before_wait = [&] {
@@ -159,7 +167,7 @@ TEST(DraftOffer, TakenBackTheWindowShowsItsEnd) {
     std::string typed;
     for (int i = 0; i < 30; ++i) typed += "line " + std::to_string(i) + "\r";
     typed += "last";
-    Offer next("y", draft_of(typed, "Ann"));
+    Offer next(draft_of(typed, "Ann"), {"y"});
     EXPECT_EQ(next.h.start(CALL), KEEP_EDITING);
     Screen& screen = next.h.screen();
     EXPECT_EQ(screen.row(1), "Insert : On");
@@ -175,11 +183,13 @@ TEST(DraftOffer, UndoGoesBackToTheDraftNotPastIt) {
     // draft is where the caller's editing of this call begins.
     seam::Settings s = store_for("Ann");
     s.keys = seam::Settings::Keys::extended;
-    Harness h(Start()
-                  .keys("xy!\x15\x15\x0b"
-                        "D")
-                  .with(s));
+    Harness h(Start().keys("x").with(s));
     h.drafts.drafts["Ann"] = draft_of(TYPED, "Ann");
+    h.waiter.before_wait = [&] {
+        h.line.type(
+            "y!\x15\x15\x0b"
+            "D");
+    };
     EXPECT_EQ(h.run(CALL), 0);
     EXPECT_EQ(h.files.files["MSGTMP"], saved_form(TYPED));
 }
@@ -196,16 +206,16 @@ TEST(DraftOffer, AnswersAndDraftsNotOffered) {
     };
     const Case cases[] = {
         {"no", "n", stored, true, false, false},
-        {"Enter is no", "\r", stored, true, false, false},
         {"another caller's draft (a digest's collision)", "", draft_of(TYPED, "Bob"), false, false,
          true},
-        {"not a draft", "k", "garbage\r\n", false, true, false},
+        // Nothing of it can be read: it stays as it is.
+        {"not a draft", "k", "garbage\r\n", false, true, true},
         {"too big for a draft", "k", std::string(seam::DraftStore::MAX_BYTES + 1, 'x'), false, true,
-         false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Offer next(c.keys, c.stored);
+        Offer next(c.stored, {c.keys});
         EXPECT_EQ(next.h.start(CALL), KEEP_EDITING);
         const std::string out = next.h.output();
         EXPECT_EQ(out.find(QUESTION) != std::string::npos, c.asked);
@@ -216,9 +226,83 @@ TEST(DraftOffer, AnswersAndDraftsNotOffered) {
     }
 }
 
+TEST(DraftOffer, OnlyAKeyPressedOnceAskedAnswersAndOnlyNRemoves) {
+    const std::string stored = draft_of(TYPED, "Ann");
+    const struct {
+        const char* name;
+        std::string ahead;  // typed before the question showed
+        std::string answer;
+        bool taken;
+        bool kept;  // in the store after this call's save
+    } cases[] = {
+        {"typed ahead, then y", "yes, typed", "y", true, false},
+        {"y typed ahead, then n", "y", "n", false, false},
+        {"a NUL and y typed ahead, then n", std::string("\0y", 2), "n", false, false},
+        {"Y", "", "Y", true, false},
+        {"N", "", "N", false, false},
+        {"Enter", "", "\r", false, true},
+        {"another key", "", "q", false, true},
+        {"Esc", "", "\x1b", false, true},
+        {"an arrow: one key, nothing of it typed", "", "\x1b[A", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Offer next(stored,
+                   {c.answer,
+                    "mine\x0b"
+                    "D"},
+                   c.ahead);
+        std::string asked;
+        const auto type = next.h.waiter.before_wait;
+        next.h.waiter.before_wait = [&] {
+            if (next.typed == 0) asked = next.h.screen().row(1) + " ";
+            type();
+        };
+        EXPECT_EQ(next.h.run(CALL), 0);
+        EXPECT_EQ(asked, QUESTION);
+        EXPECT_EQ(next.h.files.files["MSGTMP"], c.taken ? saved_form(TYPED + "mine") : "mine\r\n");
+        EXPECT_EQ(next.h.drafts.drafts.count("Ann"), c.kept ? 1u : 0u);
+    }
+}
+
+TEST(DraftOffer, DamagedDraftComesBackAsFarAsItGoesAndStays) {
+    const std::string head = "VORLAN draft 1\nAnn\n";
+    std::string too_many = head;
+    for (int i = 0; i <= MAX_LINES; ++i) too_many += "line " + std::to_string(i) + "\r\n";
+    std::vector<std::string> first_374;
+    for (int i = 0; i < MAX_LINES; ++i) first_374.push_back("line " + std::to_string(i));
+    const struct {
+        const char* name;
+        std::string stored;
+        std::vector<std::string> back;
+    } cases[] = {
+        {"cut short", head + "first\r\nsecond\r\nthi", {"first", "second", "thi"}},
+        {"a NUL",
+         head + "first\r\nsec" + std::string(1, '\0') + "ond\r\nthird\r\n",
+         {"first", "sec"}},
+        {"a line of 80",
+         head + "first\r\n" + std::string(80, 'w') + "\r\n",
+         {"first", std::string(79, 'w')}},
+        {"375 lines", too_many, first_374},
+        {"more bytes than a draft has",
+         head + "first\r\n" + std::string(seam::DraftStore::MAX_BYTES, 'w'),
+         {"first", std::string(79, 'w')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Offer next(c.stored, {"y", "k"});
+        EXPECT_EQ(next.h.start(CALL), KEEP_EDITING);
+        EXPECT_NE(next.h.output().find(QUESTION), std::string::npos);
+        EXPECT_NE(next.h.output().find(DAMAGED), std::string::npos);
+        EXPECT_EQ(next.h.texts(), c.back);
+        EXPECT_EQ(next.h.screen().row(1), "Insert : On");
+        EXPECT_EQ(next.h.drafts.drafts["Ann"], c.stored);  // kept as it was
+    }
+}
+
 TEST(DraftOffer, LostAgainAtTheQuestionTheDraftStays) {
     const std::string stored = draft_of(TYPED, "Ann");
-    Offer next("", stored);
+    Offer next(stored, {});
     next.h.waiter.run_out_the_clock = true;
     next.h.waiter.before_wait = [&] { next.h.line.has_carrier = false; };
     EXPECT_EQ(next.h.run(CALL), 2);
@@ -226,11 +310,14 @@ TEST(DraftOffer, LostAgainAtTheQuestionTheDraftStays) {
 }
 
 TEST(DraftOffer, TakenBackAndLostAgainTheDraftHoldsBoth) {
-    Offer next("y more", draft_of("first", "Ann"));
+    Offer next(draft_of("first", "Ann"), {"y more"});
     next.h.waiter.run_out_the_clock = true;
-    next.h.waiter.before_wait = [&] { next.h.line.has_carrier = false; };
+    next.h.waiter.before_wait = [&] {
+        if (next.typed == 1) next.h.line.has_carrier = false;
+        if (next.typed == 0) next.h.line.type(next.at_waits[next.typed++]);
+    };
     EXPECT_EQ(next.h.run(CALL), 2);
-    EXPECT_EQ(next.h.drafts.drafts["Ann"], "VORLAN draft 1\nAnn\nfirst more\r\n");
+    EXPECT_EQ(next.h.drafts.drafts["Ann"], "VORLAN draft 2\nAnn\nfirst more\r\n");
 }
 
 TEST(ExchangeFileDraft, LostCallWritesTheSavedFormIntoMsgtmp) {
@@ -413,7 +500,7 @@ TEST(LimitWarning, TheCallsTimeWarnedOnceAndTheDraftKept) {
     EXPECT_EQ(h.run({"1", "2400", "5", "180"}), 2);
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(h.clock.seconds, 1301);
-    EXPECT_EQ(h.drafts.drafts["Ann"], "VORLAN draft 1\nAnn\nabkc\r\n");
+    EXPECT_EQ(h.drafts.drafts["Ann"], "VORLAN draft 2\nAnn\nabkc\r\n");
 }
 
 TEST(LimitWarning, NoneWithoutTheSettingOrWhenTheWaitIsShorter) {
