@@ -176,27 +176,38 @@ void ProcessExit::end(int code) {
     ::_exit(code);
 }
 
-// A whole number from `lowest` to 99,999 in the variable, else `otherwise`
-// (and a line for the sysop when the variable is set to something else).
+// A whole number from `lowest` to `highest` in the variable, else
+// `otherwise` (and a line for the sysop when the variable is set to
+// something else). Only the settings with a real bound name it.
+constexpr long NO_BOUND = 99999;
 int number_setting(const char* name, int otherwise, seam::Diagnostics& diagnostics,
-                   int lowest = 1) {
+                   int lowest = 1, long highest = NO_BOUND) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0') return otherwise;
     char* end = nullptr;
+    errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (*end == '\0' && value >= lowest && value < 100000) return static_cast<int>(value);
-    diagnostics.write((std::string("vorlan: ") + name + " is not a whole number from " +
-                       std::to_string(lowest) + "; it is left out\n")
-                          .c_str());
+    if (*end == '\0' && errno == 0 && value >= lowest && value <= highest)
+        return static_cast<int>(value);
+    std::string range = std::to_string(lowest);
+    if (highest != NO_BOUND) range += " to " + std::to_string(highest);
+    diagnostics.write(
+        (std::string("vorlan: ") + name + " is not a whole number from " + range +
+         "; it is left out\n")
+            .c_str());
     return otherwise;
 }
 
 // VORLAN_ROWS and the rest of the settings the program reads. A value that
-// is not a number is not taken (and said so).
+// is not a number is not taken (and said so); nor is a height the program
+// cannot draw for, which would otherwise stand in for what the line tells.
 seam::Settings settings_from_environment(seam::Diagnostics& diagnostics,
                                          std::string& draft_directory) {
     seam::Settings settings;
-    settings.rows = number_setting("VORLAN_ROWS", 0, diagnostics);
+    settings.rows = number_setting("VORLAN_ROWS", 0, diagnostics, seam::MIN_SCREEN_ROWS,
+                                   seam::MAX_SCREEN_ROWS);
+    settings.host_rows = number_setting("VORLAN_HOST_ROWS", 0, diagnostics,
+                                        seam::MIN_SCREEN_ROWS, seam::MAX_SCREEN_ROWS);
     settings.draft_days = number_setting("VORLAN_DRAFT_DAYS", settings.draft_days, diagnostics);
     settings.warn_seconds = number_setting("VORLAN_WARN", 0, diagnostics, 0);  // 0: none
     if (const char* caller = std::getenv("VORLAN_CALLER")) settings.caller = caller;

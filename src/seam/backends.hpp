@@ -154,6 +154,7 @@ struct Settings {
     enum class Keys { standard, extended };
 
     int rows = 0;                 // VORLAN_ROWS: the caller's screen height; 0 not set
+    int host_rows = 0;            // VORLAN_HOST_ROWS: the host's word for it; 0 not set
     Drafts drafts = Drafts::off;  // VORLAN_DRAFTS: msgtmp, or a directory (the store)
     std::string caller;           // VORLAN_CALLER: whose drafts; "" keeps none in the store
     int draft_days = 7;           // VORLAN_DRAFT_DAYS: older drafts are removed unasked

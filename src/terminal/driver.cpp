@@ -233,10 +233,14 @@ void Terminal::check_local_abort() {
 }
 
 int16_t Terminal::told_rows() {
+    // The sysop's height first, then the caller's own live report, then
+    // the height the host passed: a host may pass what it stored for the
+    // caller, which the terminal's own report is truer than.
     int rows = backends_.settings.rows;
     if (rows <= 0) {
         rows = settings.remote ? backends_.line.caller_rows() : backends_.console.terminal_rows();
     }
+    if (rows <= 0) rows = backends_.settings.host_rows;
     if (rows <= 0) return SCREEN_ROWS;
     if (rows < MIN_SCREEN_ROWS) return MIN_SCREEN_ROWS;
     if (rows > MAX_SCREEN_ROWS) return MAX_SCREEN_ROWS;

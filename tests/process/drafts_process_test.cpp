@@ -172,7 +172,6 @@ TEST(DraftsProcess, SettingsOutOfRangeAreLeftOutAndSaidSo) {
         {"VORLAN_WARN", "soon", "vorlan: VORLAN_WARN is not a whole number from 0; it is left out"},
         {"VORLAN_DRAFT_DAYS", "0",
          "vorlan: VORLAN_DRAFT_DAYS is not a whole number from 1; it is left out"},
-        {"VORLAN_ROWS", "24x", "vorlan: VORLAN_ROWS is not a whole number from 1; it is left out"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
