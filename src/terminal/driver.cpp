@@ -282,7 +282,10 @@ KeyCode Terminal::get_key() {
     bool idle_warned = !idle_warnings;
     for (;;) {
         follow_screen_size();
-        if (backends_.console.screen_lost() && screen_owner_ != nullptr) screen_owner_->repaint();
+        // Each is told once: both are asked, whoever repaints.
+        const bool console_lost = backends_.console.screen_lost();
+        const bool line_lost = settings.remote != 0 && backends_.line.screen_lost();
+        if ((console_lost || line_lost) && screen_owner_ != nullptr) screen_owner_->repaint();
         if (key_ready()) {
             if (!warning_up_) break;
             // The key that takes the warning back is no key of the editor's,

@@ -172,6 +172,9 @@ TEST(DraftsProcess, SettingsOutOfRangeAreLeftOutAndSaidSo) {
         {"VORLAN_WARN", "soon", "vorlan: VORLAN_WARN is not a whole number from 0; it is left out"},
         {"VORLAN_DRAFT_DAYS", "0",
          "vorlan: VORLAN_DRAFT_DAYS is not a whole number from 1; it is left out"},
+        {"VORLAN_CHARSET", "latin1",
+         "vorlan: VORLAN_CHARSET is not utf-8, cp437, us-ascii or auto; it is left out"},
+        {"VORLAN_CHARSET", "US-ASCII", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);

@@ -69,8 +69,9 @@ TEST(Program, ScreenHeightSettings) {
         ASSERT_TRUE(child.wait_for("Press any key ..."));
         child.type("x");
         ASSERT_TRUE(child.wait_for("Insert : On"));
-        child.type("\x0b"
-                   "ay");
+        child.type(
+            "\x0b"
+            "ay");
         EXPECT_EQ(child.wait_exit(), 1);
         EXPECT_EQ(rows_erased(child.output()), c.drawn);
         EXPECT_EQ(child.errors(), c.refused ? "vorlan: " + std::string(c.name) + REFUSED : "");

@@ -71,7 +71,9 @@ class MemoryReplacer : public seam::TextStream {
   public:
     MemoryReplacer(std::map<std::string, std::string>& files, std::string name,
                    FakeFiles::Faults faults)
-        : files_(files), name_(std::move(name)), writer_(aside_, faults),
+        : files_(files),
+          name_(std::move(name)),
+          writer_(aside_, faults),
           fail_close_(faults.fail_close) {}
     int get() override { return -1; }
     bool put(uint8_t byte) override { return writer_.put(byte); }

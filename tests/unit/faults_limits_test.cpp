@@ -35,8 +35,8 @@ TEST(Limits, OptionWordAndPassword) {
     const std::vector<WordCase> cases = {
         {"a password of 20", "-P[" + P20 + "]S", 1, P20, 1, ""},
         {"a password of 21: 20 kept", "-P[" + P20 + "u]S", 1, P20, 1, ""},
-        {"a word of 500, a password the cut leaves unclosed", "-P[" + std::string(497, 'a'), 0,
-         "", 0, UNCLOSED},
+        {"a word of 500, a password the cut leaves unclosed", "-P[" + std::string(497, 'a'), 0, "",
+         0, UNCLOSED},
         {"500 unknown letters: the 49 in the buffer reported",
          std::string(1, '-') + std::string(499, 'X'), 0, "", 0,
          repeated("Invalid Option : X\n\n", 49)},
