@@ -145,9 +145,9 @@ class Diagnostics {
     virtual void write(const char* text) = 0;
 };
 
-// Screen heights the program draws for. A height a setting, a line or a
-// console tells is kept in this range: a report of 3 or 3,000 rows is a
-// fault, not a screen.
+// Screen heights the program draws for. A height a line or a console
+// reports is kept in this range: a report of 3 or 3,000 rows is a fault,
+// not a screen. A setting outside it is left out (and said so).
 constexpr int MIN_SCREEN_ROWS = 16;
 constexpr int MAX_SCREEN_ROWS = 200;
 
