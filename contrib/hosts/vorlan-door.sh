@@ -17,8 +17,15 @@
 #                       the exchange file; set it empty to keep the file
 #   VORLAN_OPTION_WORD  an option word such as -S; one that grants sysop
 #                       access to every caller (an empty P[]) is refused
-#   VORLAN_ROWS         the caller's screen height, used when the host passes
-#                       none (a host that passes one overrides it)
+#   VORLAN_ROWS         the caller's screen height, for every caller: it wins
+#                       over the height the host passes (which the wrapper
+#                       hands on as VORLAN_HOST_ROWS) and the one the line
+#                       tells
+#   VORLAN_CHARSET      the callers' character set: utf-8, cp437, us-ascii,
+#                       or auto (learnt from each caller's own bytes); default
+#                       what the host tells, else auto where the host converts
+#                       no character set; set it empty for the line options
+#                       alone
 #   VORLAN_DRAFTS       where an unsaved message goes when the call is lost:
 #                       msgtmp (Synchronet's default, which keeps it as its own
 #                       draft), or a directory of drafts (the other hosts'
@@ -121,11 +128,41 @@ vorlan_find() {
     printf '%s/%s\n' "$1" "$2"
 }
 
-# The caller's screen height from the host ($1): a number above 0, else
-# empty (0 is "unknown", as in telnet's window size).
+# The caller's screen height from the host ($1): a number of rows the
+# editor draws for, 16 to 200, else empty (0 is "unknown", as in telnet's
+# window size).
 vorlan_rows() {
     vd_rows=$(vorlan_int "$1" 0)
-    if [ "$vd_rows" -gt 0 ]; then echo "$vd_rows"; fi
+    if [ "$vd_rows" -ge 16 ] && [ "$vd_rows" -le 200 ]; then echo "$vd_rows"; fi
+}
+
+# The caller's character set as the host tells it ($1), else auto: the
+# caller's own bytes tell. The sysop's VORLAN_CHARSET comes first; empty
+# leaves it to the line options.
+vorlan_charset() {
+    : "${VORLAN_CHARSET=$1}"
+    if [ -n "$VORLAN_CHARSET" ]; then export VORLAN_CHARSET; else unset VORLAN_CHARSET; fi
+}
+
+# For a host that converts no character set: the line option that makes the
+# editor itself send UTF-8 to the callers VORLAN_CHARSET finds speaking it
+# (",utf8", or nothing when there is no VORLAN_CHARSET or the sysop's line
+# options have utf8 already).
+vorlan_encodes() {
+    [ -n "${VORLAN_CHARSET-}" ] || return 0
+    case ,${VORLAN_LINE_OPTIONS-vt}, in
+        *,[Uu][Tt][Ff]8,*) ;;
+        *) echo ,utf8 ;;
+    esac
+}
+
+# The host converts both ways itself ($1 says where): no character set of
+# the caller's is the editor's business.
+vorlan_no_charset() {
+    case ${VORLAN_CHARSET-} in
+        '' | [Cc][Pp]437 | [Uu][Ss]-[Aa][Ss][Cc][Ii][Ii]) ;;
+        *) vorlan_fail "VORLAN_CHARSET: none here, $1" ;;
+    esac
 }
 
 # The socket descriptor the host passed ($1) for the line; fails unless it is
@@ -211,9 +248,10 @@ vorlan_door32() {
 
 # Starts the editor on the line at $1 (stdio or fd:N, with the options the
 # host's line needs) with rate $2, minutes $3 and, when the host passed
-# them, the caller's rows $4. VORLAN_MSGTMP, when the wrapper set it, names
-# the exchange file; otherwise it is MSGTMP in the directory the host
-# started us in.
+# them, the caller's rows $4 (VORLAN_HOST_ROWS: the caller's own terminal,
+# where the line tells its size, and the sysop's VORLAN_ROWS come first).
+# VORLAN_MSGTMP, when the wrapper set it, names the exchange file;
+# otherwise it is MSGTMP in the directory the host started us in.
 vorlan_start() {
     vd_options=${VORLAN_LINE_OPTIONS-vt}
     vd_rest=$vd_options,
@@ -230,8 +268,8 @@ vorlan_start() {
     VORLAN_PORT1=$1${vd_options:+,$vd_options}
     export VORLAN_PORT1
     if [ -n "${4-}" ]; then
-        VORLAN_ROWS=$4
-        export VORLAN_ROWS
+        VORLAN_HOST_ROWS=$4
+        export VORLAN_HOST_ROWS
     fi
     : "${VORLAN_ABORT=remove}"
     export VORLAN_ABORT

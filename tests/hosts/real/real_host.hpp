@@ -152,7 +152,7 @@ inline const std::string SECOND = "Second paragraph, kept short.";
 // screen for a new message or a reply, a key, the status line.
 void enter_editor(Caller& caller, bool reply);
 // The one editor running under the host runs on `line` (a descriptor:
-// "fd:" then a number and `line`) with VORLAN_ROWS `rows`.
+// "fd:" then a number and `line`) with VORLAN_HOST_ROWS `rows`.
 void expect_editor_line(const HostServer& server, const std::string& line, bool descriptor,
                         const std::string& rows);
 // "Quoting you:", then the quote window: SECOND marked (its place in the
