@@ -21,7 +21,12 @@ constexpr const char* USAGE =
     "  IDLE_SECONDS  how long one wait for a key may last\n"
     "\n"
     "Exit codes: 0 message saved to MSGTMP, 1 abandoned or no line,\n"
-    "2 time or inactivity allowance used up, carrier lost, or sysop abort.\n";
+    "2 time or inactivity allowance used up, carrier lost, or sysop abort.\n"
+    "\n"
+    "Screen height (rows 16 to 200; another value is left out, with a line on\n"
+    "standard error): VORLAN_ROWS, the sysop's, first; then what the line or the\n"
+    "terminal tells; then VORLAN_HOST_ROWS, the host's; else 25.\n"
+    "The other settings are in vorlan(1).\n";
 
 // The sysop password of option P would stay readable by every user of the
 // machine in the process's argument list (ps, /proc/<pid>/cmdline); the

@@ -19,8 +19,15 @@
 #                       the exchange file; set it empty to keep the file
 #   VORLAN_OPTION_WORD  an option word such as -S; one that grants sysop
 #                       access to every caller (an empty P[]) is refused
-#   VORLAN_ROWS         the caller's screen height, used when the host passes
-#                       none (a host that passes one overrides it)
+#   VORLAN_ROWS         the caller's screen height, for every caller: it wins
+#                       over the height the host passes (which the wrapper
+#                       hands on as VORLAN_HOST_ROWS) and the one the line
+#                       tells
+#   VORLAN_CHARSET      the callers' character set: utf-8, cp437, us-ascii,
+#                       or auto (learnt from each caller's own bytes); default
+#                       what the host tells, else auto where the host converts
+#                       no character set; set it empty for the line options
+#                       alone
 #   VORLAN_DRAFTS       where an unsaved message goes when the call is lost:
 #                       msgtmp (Synchronet's default, which keeps it as its own
 #                       draft), or a directory of drafts (the other hosts'
@@ -158,14 +165,44 @@ vorlan_find() {
 }
 
 # vd_rows: the caller's screen height from the host ($1, which $2 names): a
-# number above 0, else empty (0 is "unknown", as in telnet's window size).
+# number of rows the editor draws for, 16 to 200, else empty (0 is
+# "unknown", as in telnet's window size).
 vorlan_rows() {
     vorlan_number "$1" 0 "$2"
     case $vd_n in
         -*) vorlan_fail "$2: not a number of rows: $1" ;;
     esac
     vd_rows=
-    [ "$vd_n" -eq 0 ] || vd_rows=$vd_n
+    if [ "$vd_n" -ge 16 ] && [ "$vd_n" -le 200 ]; then vd_rows=$vd_n; fi
+}
+
+# The caller's character set as the host tells it ($1), else auto: the
+# caller's own bytes tell. The sysop's VORLAN_CHARSET comes first; empty
+# leaves it to the line options.
+vorlan_charset() {
+    : "${VORLAN_CHARSET=$1}"
+    if [ -n "$VORLAN_CHARSET" ]; then export VORLAN_CHARSET; else unset VORLAN_CHARSET; fi
+}
+
+# For a host that converts no character set: the line option that makes the
+# editor itself send UTF-8 to the callers VORLAN_CHARSET finds speaking it
+# (",utf8", or nothing when there is no VORLAN_CHARSET or the sysop's line
+# options have utf8 already).
+vorlan_encodes() {
+    [ -n "${VORLAN_CHARSET-}" ] || return 0
+    case ,${VORLAN_LINE_OPTIONS-vt}, in
+        *,[Uu][Tt][Ff]8,*) ;;
+        *) echo ,utf8 ;;
+    esac
+}
+
+# The host converts both ways itself ($1 says where): no character set of
+# the caller's is the editor's business.
+vorlan_no_charset() {
+    case ${VORLAN_CHARSET-} in
+        '' | [Cc][Pp]437 | [Uu][Ss]-[Aa][Ss][Cc][Ii][Ii]) ;;
+        *) vorlan_fail "VORLAN_CHARSET: none here, $1" ;;
+    esac
 }
 
 # vd_fd: the socket descriptor the host passed ($1) for the line; fails
@@ -319,9 +356,10 @@ vorlan_settings() {
 
 # Starts the editor on the line at $1 (stdio or fd:N, with the options the
 # host's line needs) with rate $2, minutes $3 and, when the host passed
-# them, the caller's rows $4. VORLAN_MSGTMP, when the wrapper set it, names
-# the exchange file; otherwise it is MSGTMP in the directory the host
-# started us in.
+# them, the caller's rows $4 (VORLAN_HOST_ROWS: the caller's own terminal,
+# where the line tells its size, and the sysop's VORLAN_ROWS come first).
+# VORLAN_MSGTMP, when the wrapper set it, names the exchange file;
+# otherwise it is MSGTMP in the directory the host started us in.
 vorlan_start() {
     vd_options=${VORLAN_LINE_OPTIONS-vt}
     vd_rest=$vd_options,
@@ -338,8 +376,8 @@ vorlan_start() {
     VORLAN_PORT1=$1${vd_options:+,$vd_options}
     export VORLAN_PORT1
     if [ -n "${4-}" ]; then
-        VORLAN_ROWS=$4
-        export VORLAN_ROWS
+        VORLAN_HOST_ROWS=$4
+        export VORLAN_HOST_ROWS
     fi
     : "${VORLAN_ABORT=remove}"
     export VORLAN_ABORT

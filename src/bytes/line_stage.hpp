@@ -46,6 +46,10 @@ class LineStage {
     virtual int caller_rows() const { return 0; }
     // The height the program draws for from now on.
     virtual void screen_rows(int rows) { (void)rows; }
+    // True once when what the caller's screen shows may be wrong (the
+    // stage began to send another character set): the program draws it
+    // all again at the next key wait.
+    virtual bool screen_lost() { return false; }
     // True when the stage sends keys as a NUL and a PC scan code.
     virtual bool key_pairs() const { return false; }
     // A line option named the kind of the caller's terminal (STAGE_ORDER's

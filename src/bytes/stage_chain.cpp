@@ -118,6 +118,12 @@ bool StageChain::key_pairs() const {
                        [](const Placed& p) { return p.stage->key_pairs(); });
 }
 
+bool StageChain::screen_lost() {
+    bool lost = false;
+    for (Placed& p : stages_) lost = p.stage->screen_lost() || lost;
+    return lost;
+}
+
 bool StageChain::holding() const {
     return std::any_of(stages_.begin(), stages_.end(),
                        [](const Placed& p) { return p.stage->holding(); });

@@ -62,6 +62,7 @@ class StageChain {
     int caller_rows() const;  // the first stage's that knows it; 0 none
     void screen_rows(int rows);
     bool key_pairs() const;
+    bool screen_lost();  // any stage's, each told once
     // No input came within the delay: each holding stage lets go.
     void release(std::string& keys, std::string& to_line);
 

@@ -28,6 +28,13 @@ void append_utf8(char32_t cp, std::string& out) {
 }  // namespace
 
 void Utf8Stage::send(std::string_view bytes, std::string& out) {
+    if (!utf8_ || !encodes_) {
+        if (!utf8_ && !sent_upper_) {
+            for (const char c : bytes) sent_upper_ = sent_upper_ || static_cast<uint8_t>(c) >= 0x80;
+        }
+        out.append(bytes);
+        return;
+    }
     for (const char c : bytes) {
         const auto byte = static_cast<uint8_t>(c);
         if (byte < 0x80) {
@@ -44,24 +51,47 @@ void Utf8Stage::receive(std::string_view bytes, std::string& keys, std::string& 
 }
 
 void Utf8Stage::release(std::string& keys) {
-    (void)keys;
+    cut_short(keys);
+}
+
+bool Utf8Stage::screen_lost() {
+    const bool lost = lost_;
+    lost_ = false;
+    return lost;
+}
+
+void Utf8Stage::cut_short(std::string& keys) {
+    // A UTF-8 caller's broken character is dropped; a caller who may still
+    // be a code page 437 caller typed these bytes as they are.
+    if (!utf8_) keys += held_;
+    held_.clear();
     pending_ = 0;
 }
 
 void Utf8Stage::take(uint8_t byte, std::string& keys) {
     if (pending_ > 0) {
         if ((byte & 0xC0) == 0x80) {
+            held_ += static_cast<char>(byte);
             code_ = (code_ << 6) | (byte & 0x3F);
             if (--pending_ > 0) return;
             const bool valid =
                 code_ >= smallest_ && code_ <= 0x10FFFF && !(code_ >= 0xD800 && code_ <= 0xDFFF);
-            const int pc = valid ? cp437::from_unicode(code_) : -1;
+            if (!valid) {
+                cut_short(keys);
+                return;
+            }
+            held_.clear();
+            if (!utf8_) {
+                utf8_ = true;  // from this character on
+                lost_ = encodes_ && sent_upper_;
+            }
+            const int pc = cp437::from_unicode(code_);
             // Only the upper half can come of a character of two bytes or
             // more; a control byte never comes out of a glyph.
             if (pc >= 0x80) keys += static_cast<char>(pc);
             return;
         }
-        pending_ = 0;  // cut short: the broken character is dropped, this byte is new
+        cut_short(keys);  // this byte is a new one
     }
     if (byte < 0x80) {
         keys += static_cast<char>(byte);
@@ -77,8 +107,12 @@ void Utf8Stage::take(uint8_t byte, std::string& keys) {
         code_ = byte & 0x07;
         smallest_ = 0x10000;
         pending_ = 3;
+    } else if (!utf8_) {
+        keys += static_cast<char>(byte);  // a code page 437 letter, sign or box
     }
-    // C0, C1, F5h to FFh and a continuation byte without a lead: dropped.
+    // From a UTF-8 caller C0, C1, F5h to FFh and a continuation byte
+    // without a lead are dropped.
+    if (pending_ > 0) held_.assign(1, static_cast<char>(byte));
 }
 
 }  // namespace vorlan::bytes

@@ -49,12 +49,21 @@ bool parse_option_word(Session& s, const char* word) {
                 return false;
             }
             ++p;
+            // A bracket that the word, or its cut at 49 characters, leaves
+            // open holds no password anyone meant: what is left of it could
+            // be empty, or a prefix of the real one, and either would let a
+            // caller in. It gives no password; the rest of the word is in it.
+            const char* close = std::strchr(p, ']');
+            if (close == nullptr) {
+                s.backends.diagnostics.write(
+                    "vorlan: P[ is not closed by ] within the option word's first 49 "
+                    "characters; no password taken\n");
+                break;
+            }
             int stored = 0;
-            while (*p != '\0' && *p != ']' && stored < PASSWORD_LIMIT)
-                sysop.sysop_password[stored++] = *p++;
+            while (p < close && stored < PASSWORD_LIMIT) sysop.sysop_password[stored++] = *p++;
             sysop.sysop_password[stored] = '\0';
-            while (*p != '\0' && *p != ']') ++p;
-            if (*p == ']') ++p;
+            p = close + 1;
             sysop.password_given = 1;
             if (stored == 0) sysop.sysop_access = 1;
         } else if (c == 'S' || c == 's') {

@@ -3,6 +3,8 @@
 // A save is only reported as done when every byte was accepted and the
 // close succeeded: the stream may hold the whole message in its buffer
 // until then, so a failing close is a failed save like a failing write.
+// The message replaces the file whole or not at all, so that a failed save
+// leaves the host's MSGTMP (the message being answered) as it was.
 #include "files/message_file.hpp"
 
 #include <memory>
@@ -27,7 +29,7 @@ int report_write_failure(Workspace& ws) {
 }  // namespace
 
 int save_message(Workspace& ws) {
-    std::unique_ptr<seam::TextStream> file = ws.files.open_write(MESSAGE_FILE);
+    std::unique_ptr<seam::TextStream> file = ws.files.open_replace(MESSAGE_FILE);
     if (!file) {
         show_error(ws, "%s", SAVE_FAILED);
         show_notice(ws, "%s", OPEN_FAILED_NOTICE);

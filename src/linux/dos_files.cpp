@@ -147,22 +147,29 @@ std::unique_ptr<seam::TextStream> DosFileSystem::open_write(const std::string& n
 }
 
 std::unique_ptr<seam::TextStream> DosFileSystem::open_replace(const std::string& name) {
-    // Beside the file, so that the rename stays within one filesystem; with
-    // the mode the file had (a new one: 0644 less the umask).
+    // What the name stands for now decides. A regular file keeps its mode,
+    // and one this user may not write is refused as open_write refuses it.
+    // A link is replaced itself: whatever it points to is never written. A
+    // FIFO, a device or a directory is no file to put a message in.
+    struct stat old {};
+    const bool exists = ::lstat(name.c_str(), &old) == 0;
+    mode_t mode = 0;
+    if (exists && S_ISREG(old.st_mode)) {
+        if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
+        mode = old.st_mode & 07777;
+    } else if (exists && !S_ISLNK(old.st_mode)) {
+        return nullptr;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0644 & ~mask;  // as open_write creates one
+    }
+    // Beside the file, so that the rename stays within one filesystem.
     std::string temporary = replacement_template(name);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
     // Locked while it is written, so that no start-up takes it for a leftover.
     ::flock(fd, LOCK_EX | LOCK_NB);
-    struct stat old {};
-    mode_t mode = 0;
-    if (::stat(name.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0644 & ~mask;
-    }
     FILE* file = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
         ::close(fd);

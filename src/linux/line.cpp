@@ -88,7 +88,7 @@ bool LinuxLine::open(unsigned port) {
 bool LinuxLine::open_place(const char* value, std::string& why) {
     bytes::LinePlace place;
     if (!bytes::parse_line_place(value, place, &why)) return false;
-    if (!chain_.build(place.options, make_line_stage, &why)) return false;
+    if (!build_line_stages(chain_, place.options, charset_, &why)) return false;
     plain_ = chain_.empty();
     int in = -1;
     int out = -1;

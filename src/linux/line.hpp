@@ -40,6 +40,9 @@ class LinuxLine : public seam::Line {
     int caller_rows() override;
     void screen_rows(int rows) override;
     bool key_pairs() const override { return chain_.key_pairs(); }
+    bool screen_lost() override { return open_ && chain_.screen_lost(); }
+    // Before open(): the caller's character set as the host told it.
+    void tell_charset(seam::Settings::Charset charset) { charset_ = charset; }
 
     // For the key wait and the exit path.
     bool is_open() const { return open_; }
@@ -72,6 +75,8 @@ class LinuxLine : public seam::Line {
     void set_up_tty(int fd, int slot);
 
     std::string why_not_;  // why open() failed
+    // The caller's character set as the host told it (VORLAN_CHARSET).
+    seam::Settings::Charset charset_ = seam::Settings::Charset::not_told;
     bool open_ = false;
     bool gone_ = false;
     bool stdio_ = false;

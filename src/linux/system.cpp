@@ -180,27 +180,50 @@ void ProcessExit::end(int code) {
 
 // A whole number from `lowest` to `highest` in the variable, else
 // `otherwise` (and a line for the sysop when the variable is set to
-// something else; it names a bound of its own below 99,999).
+// something else). Only the settings with a real bound name it.
+constexpr long NO_BOUND = 99999;
 int number_setting(const char* name, int otherwise, seam::Diagnostics& diagnostics, int lowest = 1,
-                   int highest = 99999) {
+                   long highest = NO_BOUND) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0') return otherwise;
     char* end = nullptr;
+    errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (*end == '\0' && value >= lowest && value <= highest) return static_cast<int>(value);
-    const std::string upto = highest < 99999 ? " to " + std::to_string(highest) : "";
-    diagnostics.write((std::string("vorlan: ") + name + " is not a whole number from " +
-                       std::to_string(lowest) + upto + "; it is left out\n")
+    if (*end == '\0' && errno == 0 && value >= lowest && value <= highest)
+        return static_cast<int>(value);
+    std::string range = std::to_string(lowest);
+    if (highest != NO_BOUND) range += " to " + std::to_string(highest);
+    diagnostics.write((std::string("vorlan: ") + name + " is not a whole number from " + range +
+                       "; it is left out\n")
                           .c_str());
     return otherwise;
 }
 
+// VORLAN_CHARSET, in the words hosts use for it (Synchronet's %>), in any
+// case; anything else is left out, and said so.
+seam::Settings::Charset charset_setting(seam::Diagnostics& diagnostics) {
+    using Charset = seam::Settings::Charset;
+    const char* name = std::getenv("VORLAN_CHARSET");
+    if (name == nullptr || *name == '\0') return Charset::not_told;
+    if (::strcasecmp(name, "utf-8") == 0 || ::strcasecmp(name, "utf8") == 0) return Charset::utf8;
+    if (::strcasecmp(name, "cp437") == 0 || ::strcasecmp(name, "us-ascii") == 0)
+        return Charset::cp437;
+    if (::strcasecmp(name, "auto") == 0) return Charset::from_caller;
+    diagnostics.write(
+        "vorlan: VORLAN_CHARSET is not utf-8, cp437, us-ascii or auto; it is left out\n");
+    return Charset::not_told;
+}
+
 // VORLAN_ROWS and the rest of the settings the program reads. A value that
-// is not a number is not taken (and said so).
+// is not a number is not taken (and said so); nor is a height the program
+// cannot draw for, which would otherwise stand in for what the line tells.
 seam::Settings settings_from_environment(seam::Diagnostics& diagnostics,
                                          std::string& draft_directory) {
     seam::Settings settings;
-    settings.rows = number_setting("VORLAN_ROWS", 0, diagnostics);
+    settings.rows =
+        number_setting("VORLAN_ROWS", 0, diagnostics, seam::MIN_SCREEN_ROWS, seam::MAX_SCREEN_ROWS);
+    settings.host_rows = number_setting("VORLAN_HOST_ROWS", 0, diagnostics, seam::MIN_SCREEN_ROWS,
+                                        seam::MAX_SCREEN_ROWS);
     settings.draft_days = number_setting("VORLAN_DRAFT_DAYS", settings.draft_days, diagnostics, 1,
                                          seam::Settings::MAX_DRAFT_DAYS);
     settings.warn_seconds = number_setting("VORLAN_WARN", 0, diagnostics, 0);  // 0: none
@@ -214,6 +237,7 @@ seam::Settings settings_from_environment(seam::Diagnostics& diagnostics,
     } else if (keys != nullptr && *keys != '\0') {
         diagnostics.write("vorlan: VORLAN_KEYS is not \"extended\"; it is left out\n");
     }
+    settings.charset = charset_setting(diagnostics);
     const char* drafts = std::getenv("VORLAN_DRAFTS");
     if (drafts != nullptr && ::strcasecmp(drafts, "msgtmp") == 0) {
         settings.drafts = seam::Settings::Drafts::exchange_file;
@@ -237,6 +261,7 @@ class System : public LinuxSystem {
           backends_{line_,      console_,     clock_,    waiter_, host_files_,
                     host_exit_, diagnostics_, settings_, drafts_} {
         console_.connect(waiter_, host_exit_);
+        line_.tell_charset(settings_.charset);
         signals::install();
         remove_dead_replacements(host_files_.path_of(exchange_name));
     }

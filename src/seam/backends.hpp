@@ -37,6 +37,10 @@ class Line {
     virtual int caller_rows() { return 0; }
     // The height the program draws for from now on.
     virtual void screen_rows(int rows) { (void)rows; }
+    // True once when what the caller's screen shows may be wrong (the line
+    // began to send the caller another character set): the next key wait
+    // draws it all again.
+    virtual bool screen_lost() { return false; }
     // True when a key option sends the keys the editor knows only from the
     // local keyboard (Home, End...) as a NUL and the PC scan code; a NUL of
     // the caller's own never arrives then.
@@ -152,9 +156,9 @@ class Diagnostics {
     virtual void write(const char* text) = 0;
 };
 
-// Screen heights the program draws for. A height a setting, a line or a
-// console tells is kept in this range: a report of 3 or 3,000 rows is a
-// fault, not a screen.
+// Screen heights the program draws for. A height a line or a console
+// reports is kept in this range: a report of 3 or 3,000 rows is a fault,
+// not a screen. A setting outside it is left out (and said so).
 constexpr int MIN_SCREEN_ROWS = 16;
 constexpr int MAX_SCREEN_ROWS = 200;
 
@@ -163,15 +167,20 @@ constexpr int MAX_SCREEN_ROWS = 200;
 struct Settings {
     enum class Drafts { off, exchange_file, store };
     enum class Keys { standard, extended };
+    // The caller's character set as the host tells it: UTF-8, code page 437
+    // (or US-ASCII), or to be learnt from the caller's own bytes.
+    enum class Charset { not_told, utf8, cp437, from_caller };
     static constexpr int MAX_DRAFT_DAYS = 3650;  // ten years
 
     int rows = 0;                 // VORLAN_ROWS: the caller's screen height; 0 not set
+    int host_rows = 0;            // VORLAN_HOST_ROWS: the host's word for it; 0 not set
     Drafts drafts = Drafts::off;  // VORLAN_DRAFTS: msgtmp, or a directory (the store)
     std::string caller;           // VORLAN_CALLER: whose drafts; "" keeps none in the store
     int draft_days = 7;           // VORLAN_DRAFT_DAYS: older drafts are removed unasked
     int warn_seconds = 0;         // VORLAN_WARN: a warning so long before a limit; 0 none
     Keys keys = Keys::standard;   // VORLAN_KEYS=extended: undo, reformat, blocks, replace
     std::string quote_author;     // VORLAN_QUOTE_AUTHOR: quotes go in behind its initials (cp437)
+    Charset charset = Charset::not_told;  // VORLAN_CHARSET: utf-8, cp437, us-ascii or auto
 
     static const Settings& none() {
         static const Settings nothing_set;

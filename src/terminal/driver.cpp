@@ -241,10 +241,14 @@ void Terminal::check_local_abort() {
 }
 
 int16_t Terminal::told_rows() {
+    // The sysop's height first, then the caller's own live report, then
+    // the height the host passed: a host may pass what it stored for the
+    // caller, which the terminal's own report is truer than.
     int rows = backends_.settings.rows;
     if (rows <= 0) {
         rows = settings.remote ? backends_.line.caller_rows() : backends_.console.terminal_rows();
     }
+    if (rows <= 0) rows = backends_.settings.host_rows;
     if (rows <= 0) return SCREEN_ROWS;
     if (rows < MIN_SCREEN_ROWS) return MIN_SCREEN_ROWS;
     if (rows > MAX_SCREEN_ROWS) return MAX_SCREEN_ROWS;
@@ -288,7 +292,10 @@ KeyCode Terminal::get_key() {
     bool idle_warned = !idle_warnings;
     for (;;) {
         follow_screen_size();
-        if (backends_.console.screen_lost() && screen_owner_ != nullptr) screen_owner_->repaint();
+        // Each is told once: both are asked, whoever repaints.
+        const bool console_lost = backends_.console.screen_lost();
+        const bool line_lost = settings.remote != 0 && backends_.line.screen_lost();
+        if ((console_lost || line_lost) && screen_owner_ != nullptr) screen_owner_->repaint();
         if (key_ready()) {
             if (warning_up_) {
                 warning_up_ = false;

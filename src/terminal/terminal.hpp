@@ -188,7 +188,8 @@ class Terminal {
     int key_ready();
     KeyCode take_key();  // the key key_ready() found
     void check_local_abort();
-    // The height as the setting, the line or the console tell it now.
+    // The height as the sysop's setting, the line or the console tell it
+    // now, else as the host passed it.
     int16_t told_rows();
     void send_sequence(const char* format, int a, int b = -1);
 

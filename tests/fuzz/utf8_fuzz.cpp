@@ -4,6 +4,8 @@
 // reading that output back must give the bytes again, however it is cut.
 // From the caller, ASCII always passes in order, and there are never more
 // keys than characters typed, whether the bytes come at once or one by one.
+// A caller nobody told about gets every byte through as it is until a valid
+// UTF-8 sequence of two bytes or more comes, and no more keys than bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,14 +72,27 @@ size_t characters(const std::string& s) {
     return n;
 }
 
+// True when a valid UTF-8 sequence of two bytes or more begins somewhere.
+bool holds_utf8_sequence(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0xC2 || lead > 0xF4) continue;
+        const size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::u32string one;
+        if (i + length <= s.size() && decode(s.substr(i, length), one)) return true;
+    }
+    return false;
+}
+
 // Reads cut after every byte whose value is a multiple of `every`, then a
 // quiet line.
-std::string receive_cut(const std::string& bytes, unsigned every) {
+std::string receive_cut(const std::string& bytes, unsigned every,
+                        Utf8Stage::Caller caller = Utf8Stage::Caller::utf8) {
     std::vector<size_t> cuts;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (static_cast<unsigned char>(bytes[i]) % every == 0) cuts.push_back(i + 1);
     }
-    return vorlan::fuzz::receive_in_reads<Utf8Stage>(bytes, cuts);
+    return vorlan::fuzz::receive_in_reads<Utf8Stage>(bytes, cuts, caller);
 }
 
 }  // namespace
@@ -106,5 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("input depends on how it is cut");
     if (ascii_of(keys) != ascii_of(bytes)) fail("ASCII not passed in order");
     if (keys.size() > characters(bytes)) fail("more keys than characters");
+
+    const std::string learnt = receive_cut(bytes, 256, Utf8Stage::Caller::unknown);
+    if (learnt != receive_cut(bytes, 1, Utf8Stage::Caller::unknown) ||
+        learnt != receive_cut(bytes, 7, Utf8Stage::Caller::unknown))
+        fail("a caller's learnt input depends on how it is cut");
+    if (ascii_of(learnt) != ascii_of(bytes)) fail("ASCII not passed in order, learnt");
+    if (learnt.size() > bytes.size()) fail("more keys than bytes, learnt");
+    if (!holds_utf8_sequence(bytes) && learnt != bytes)
+        fail("a code page 437 caller's bytes were changed");
     return 0;
 }

@@ -21,6 +21,8 @@ cat >"$fake" <<'FAKE'
     echo "line: ${VORLAN_PORT1-(unset)}"
     echo "msgtmp: ${VORLAN_MSGTMP-(unset)}"
     echo "rows: ${VORLAN_ROWS-(unset)}"
+    echo "host rows: ${VORLAN_HOST_ROWS-(unset)}"
+    echo "charset: ${VORLAN_CHARSET-(unset)}"
     echo "abort: ${VORLAN_ABORT-(unset)}"
     echo "drafts: ${VORLAN_DRAFTS-(unset)}"
     echo "caller: ${VORLAN_CALLER-(unset)}"
@@ -71,8 +73,9 @@ case_() {
         exec timeout 60 "$line_for" $line env -u VORLAN_MSGTMP -u VORLAN_ABORT \
             -u VORLAN_LINE_OPTIONS -u VORLAN_IDLE -u VORLAN_MINUTES -u VORLAN_OPTION_WORD \
             -u VORLAN_DIR -u VORLAN_MAGICKA_PATH -u VORLAN_MAGICKA_MODE -u VORLAN_ROWS \
-            -u VORLAN_DRAFTS -u VORLAN_CALLER -u VORLAN_WARN -u VORLAN_KEYS -u VORLAN_QUOTE_AUTHOR \
-            -u VORLAN_SETTINGS HOME="$work/home" VORLAN_HOSTS_LIBRARY="$hosts/vorlan-door.sh" \
+            -u VORLAN_HOST_ROWS -u VORLAN_CHARSET -u VORLAN_DRAFTS -u VORLAN_CALLER -u VORLAN_WARN \
+            -u VORLAN_KEYS -u VORLAN_QUOTE_AUTHOR -u VORLAN_SETTINGS HOME="$work/home" \
+            VORLAN_HOSTS_LIBRARY="$hosts/vorlan-door.sh" \
             VORLAN_BIN="$fake" VORLAN_TEST_RECORD="$record" "$@"
     ) >/dev/null 2>"$work/stderr"
     status=$?
@@ -89,13 +92,15 @@ case_() {
     fi
 }
 
-# expect ARGS LINE MSGTMP [ROWS [ABORT [DIR]]]: the record of a started editor;
-# the drafts, the caller, the warning, the keys and the quote author as
-# DRAFTS, CALLER, WARN, KEYS and AUTHOR say (Synchronet's defaults unless set).
+# expect ARGS LINE MSGTMP [HOST_ROWS [ABORT [DIR]]]: the record of a started
+# editor; the sysop's rows, the character set, the drafts, the caller, the
+# warning, the keys and the quote author as ROWS, CHARSET, DRAFTS, CALLER,
+# WARN, KEYS and AUTHOR say (Synchronet's defaults unless set).
 expect() {
-    printf 'args: %s\nline: %s\nmsgtmp: %s\nrows: %s\nabort: %s\ndrafts: %s\ncaller: %s\nwarn: %s\nkeys: %s\nauthor: %s\ndir: %s' \
-        "$1" "$2" "$3" "${4-(unset)}" "${5-remove}" "${DRAFTS-msgtmp}" "${CALLER-(unset)}" \
-        "${WARN-60}" "${KEYS-extended}" "${AUTHOR-(unset)}" "${6-$work/sbbs/node1}"
+    printf 'args: %s\nline: %s\nmsgtmp: %s\nrows: %s\nhost rows: %s\ncharset: %s\nabort: %s\ndrafts: %s\ncaller: %s\nwarn: %s\nkeys: %s\nauthor: %s\ndir: %s' \
+        "$1" "$2" "$3" "${ROWS-(unset)}" "${4-(unset)}" "${CHARSET-auto}" "${5-remove}" \
+        "${DRAFTS-msgtmp}" "${CALLER-(unset)}" "${WARN-60}" "${KEYS-extended}" "${AUTHOR-(unset)}" \
+        "${6-$work/sbbs/node1}"
 }
 
 S=$hosts/vorlan-synchronet
@@ -118,19 +123,19 @@ STORE=$work/home/.vorlan-drafts
 DRAFTS=$STORE CALLER="Wanda Caller" AUTHOR="Al Writer"
 CASE_DIR=$WT
 case_ "wwiv %1 %T %H %3, Use STDIO: No" 0 \
-    "$(expect "1 38400 45 300" fd:7,telnet,vt "$WT/msgtmp" 25 remove "$WT")" --socket=7 \
+    "$(expect "1 38400 45 300" fd:7,telnet,utf8,vt "$WT/msgtmp" 25 remove "$WT")" --socket=7 \
     "$W" "$WT/msgtmp" 45 7 25
 case_ "wwiv %1 %T %H (before the rows)" 0 \
-    "$(expect "1 38400 45 300" fd:7,telnet,vt "$WT/msgtmp" "(unset)" remove "$WT")" --socket=7 \
+    "$(expect "1 38400 45 300" fd:7,telnet,utf8,vt "$WT/msgtmp" "(unset)" remove "$WT")" --socket=7 \
     "$W" "$WT/msgtmp" 45 7
 case_ "wwiv %1 %T stdio %3, Use STDIO: Yes" 0 \
-    "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" 25 remove "$WT")" -- \
+    "$(expect "1 38400 45 300" stdio,crlf,utf8,vt "$WT/msgtmp" 25 remove "$WT")" -- \
     "$W" "$WT/msgtmp" 45 stdio 25
 case_ "wwiv %1 %T (before the socket and rows)" 0 \
-    "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" "(unset)" remove "$WT")" -- \
+    "$(expect "1 38400 45 300" stdio,crlf,utf8,vt "$WT/msgtmp" "(unset)" remove "$WT")" -- \
     "$W" "$WT/msgtmp" 45
 unset CASE_DIR AUTHOR
-CALLER=jo
+CALLER=jo CHARSET="(unset)"
 case_ "mystic %P %T" 0 "$(expect "1 38400 37 300" stdio,vt "$T2/msgtmp")" -- "$M" "$T2" 37
 CASE_DIR=$work/magicka
 case_ "magicka NODE SOCKET, External Editor Stdio = true" 0 \
@@ -139,9 +144,9 @@ case_ "magicka NODE 1 for an SSH caller, Stdio = true" 0 \
     "$(expect "1 38400 22 300" stdio,vt "$K3/MSGTMP" "(unset)" remove "$work/magicka")" -- \
     "$K" 3 1
 case_ "magicka NODE SOCKET, Stdio = false" 0 \
-    "$(expect "1 38400 22 300" fd:7,telnet,vt "$K3/MSGTMP" "(unset)" remove "$work/magicka")" --socket=7 \
-    VORLAN_MAGICKA_MODE=socket "$K" 3 7
-unset CASE_DIR DRAFTS CALLER
+    "$(CHARSET=auto expect "1 38400 22 300" fd:7,telnet,utf8,vt "$K3/MSGTMP" "(unset)" remove "$work/magicka")" \
+    --socket=7 VORLAN_MAGICKA_MODE=socket "$K" 3 7
+unset CASE_DIR DRAFTS CALLER CHARSET
 
 # Synchronet: seconds left become minutes, rounded down, 1 to 32767.
 case_ "sbbs: 30 seconds still give a minute" 0 "$(expect "1 38400 1 300" stdio,vt "$N1/MSGTMP")" -- \
@@ -151,12 +156,28 @@ case_ "sbbs: unlimited time is capped at 32767 minutes" 0 \
     "$(expect "1 38400 32767 300" stdio,vt "$N1/MSGTMP")" -- "$S" "$N1/MSGTMP" 4294967295
 case_ "sbbs: rows 0 are unknown" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     "$S" "$N1/MSGTMP" 600 0
+case_ "sbbs: rows the editor cannot draw for are none" 0 \
+    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- "$S" "$N1/MSGTMP" 600 999
+case_ "sbbs %f %T %R %>, a UTF-8 caller" 0 \
+    "$(CHARSET=utf-8 expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 50)" -- \
+    "$S" "$N1/MSGTMP" 600 50 utf-8
+case_ "sbbs %f %T %R %>, a US-ASCII caller" 0 \
+    "$(CHARSET=us-ascii expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 24)" -- \
+    "$S" "$N1/MSGTMP" 600 24 us-ascii
+case_ "sbbs: %> not expanded by an older version" 0 \
+    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 24)" -- "$S" "$N1/MSGTMP" 600 24 "%>"
+case_ "sbbs: the sysop's character set comes first" 0 \
+    "$(CHARSET=cp437 expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 24)" -- \
+    VORLAN_CHARSET=cp437 "$S" "$N1/MSGTMP" 600 24 utf-8
+case_ "sbbs: none, the line options alone" 0 \
+    "$(CHARSET="(unset)" expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 24)" -- \
+    VORLAN_CHARSET= "$S" "$N1/MSGTMP" 600 24 utf-8
 case_ "sbbs: relative file is made absolute" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/msgtmp")" -- \
     "$S" msgtmp 600
 case_ "sbbs: a directory holds MSGTMP" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     "$S" "$N1" 600
 case_ "sbbs: too few arguments" 1 - -- "$S" "$N1/MSGTMP"
-case_ "sbbs: too many arguments" 1 - -- "$S" "$N1/MSGTMP" 600 24 38400
+case_ "sbbs: too many arguments" 1 - -- "$S" "$N1/MSGTMP" 600 24 utf-8 38400
 case_ "sbbs: no utf8, the host converts" 1 - -- VORLAN_LINE_OPTIONS=vt,utf8 "$S" "$N1/MSGTMP" 600
 
 # A number that is not one is refused, never replaced by a default: in the
@@ -251,10 +272,10 @@ case_ "settings: a line option that does not exist" 1 - -- VORLAN_LINE_OPTIONS=v
     "$S" "$N1/MSGTMP" 600
 case_ "settings: telnet is the host's mode, not a setting" 1 - -- VORLAN_LINE_OPTIONS=telnet,vt \
     "$S" "$N1/MSGTMP" 600
-case_ "settings: the caller's rows when the host passes none" 0 \
-    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 30)" -- VORLAN_ROWS=30 "$S" "$N1/MSGTMP" 600
-case_ "settings: the host's rows come first" 0 \
-    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 43)" -- VORLAN_ROWS=30 "$S" "$N1/MSGTMP" 600 43
+case_ "settings: the sysop's rows" 0 \
+    "$(ROWS=30 expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- VORLAN_ROWS=30 "$S" "$N1/MSGTMP" 600
+case_ "settings: the sysop's rows beside the host's, which the editor puts after them" 0 \
+    "$(ROWS=30 expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 43)" -- VORLAN_ROWS=30 "$S" "$N1/MSGTMP" 600 43
 case_ "settings: keep the file on abort" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" "(unset)" "")" \
     -- VORLAN_ABORT= "$S" "$N1/MSGTMP" 600
 case_ "settings: option word" 0 "$(expect "-S 1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
@@ -280,7 +301,7 @@ case_ "drafts: a store of the sysop's, and a caller set" 0 \
     "$(DRAFTS=/var/drafts CALLER=Someone expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     VORLAN_DRAFTS=/var/drafts VORLAN_CALLER=Someone "$S" "$N1/MSGTMP" 600
 case_ "drafts: no home, no store" 0 \
-    "$(DRAFTS="(unset)" AUTHOR="Al Writer" expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" 25 remove "$N1")" -- \
+    "$(DRAFTS="(unset)" AUTHOR="Al Writer" expect "1 38400 45 300" stdio,crlf,utf8,vt "$WT/msgtmp" 25 remove "$N1")" -- \
     HOME=/nonexistent "$W" "$WT/msgtmp" 45 stdio 25
 case_ "warn: another time" 0 "$(WARN=120 expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     VORLAN_WARN=120 "$S" "$N1/MSGTMP" 600
@@ -300,15 +321,21 @@ case_ "settings: the keys of a BBS terminal" 0 "$(expect "1 38400 10 300" stdio,
 # WWIV: minutes as they are; msgtmp in lower case.
 DRAFTS=$STORE CALLER="Wanda Caller" AUTHOR="Al Writer"
 case_ "wwiv: leading zeros are not octal" 0 \
-    "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp" 25)" -- "$W" "$WT/msgtmp" 045 stdio 25
-case_ "wwiv: negative minutes" 0 "$(expect "1 38400 1 300" stdio,crlf,vt "$WT/msgtmp")" -- \
+    "$(expect "1 38400 45 300" stdio,crlf,utf8,vt "$WT/msgtmp" 25)" -- "$W" "$WT/msgtmp" 045 stdio 25
+case_ "wwiv: negative minutes" 0 "$(expect "1 38400 1 300" stdio,crlf,utf8,vt "$WT/msgtmp")" -- \
     "$W" "$WT/msgtmp" -5
 case_ "wwiv: 40000 minutes would turn negative" 0 \
-    "$(expect "1 38400 32767 300" stdio,crlf,vt "$WT/msgtmp")" -- "$W" "$WT/msgtmp" 40000
+    "$(expect "1 38400 32767 300" stdio,crlf,utf8,vt "$WT/msgtmp")" -- "$W" "$WT/msgtmp" 40000
 case_ "wwiv: the directory holds lower-case msgtmp" 0 \
-    "$(CALLER="(unset)" AUTHOR="(unset)" expect "1 38400 45 300" stdio,crlf,vt "$N1/msgtmp")" -- "$W" "$N1" 45
+    "$(CALLER="(unset)" AUTHOR="(unset)" expect "1 38400 45 300" stdio,crlf,utf8,vt "$N1/msgtmp")" -- "$W" "$N1" 45
 case_ "wwiv: the directory's msgtmp as WWIV wrote it" 0 \
-    "$(expect "1 38400 45 300" stdio,crlf,vt "$WT/msgtmp")" -- "$W" "$WT" 45
+    "$(expect "1 38400 45 300" stdio,crlf,utf8,vt "$WT/msgtmp")" -- "$W" "$WT" 45
+case_ "wwiv: the sysop's utf8 is not given twice" 0 \
+    "$(expect "1 38400 45 300" fd:7,telnet,bbs,utf8 "$WT/msgtmp" 25)" --socket=7 \
+    VORLAN_LINE_OPTIONS=bbs,utf8 "$W" "$WT/msgtmp" 45 7 25
+case_ "wwiv: no character set, no utf8" 0 \
+    "$(CHARSET="(unset)" expect "1 38400 45 300" fd:7,telnet,vt "$WT/msgtmp" 25)" --socket=7 \
+    VORLAN_CHARSET= "$W" "$WT/msgtmp" 45 7 25
 case_ "wwiv: stdio form, but Use STDIO: No" 1 - --none "$W" "$WT/msgtmp" 45 stdio 25
 case_ "wwiv: a socket that is not open" 1 - -- "$W" "$WT/msgtmp" 45 9 25
 case_ "wwiv: a rate where the socket goes" 1 - -- "$W" "$WT/msgtmp" 45 38400
@@ -316,7 +343,7 @@ case_ "wwiv: a word that is no line" 1 - -- "$W" "$WT/msgtmp" 45 socket 25
 unset CALLER AUTHOR
 
 # Mystic: time left from %T, else DOOR32.SYS line 9; the rate from line 3.
-CALLER=jo
+CALLER=jo CHARSET="(unset)"
 case_ "mystic: no minutes, DOOR32.SYS with CR LF" 0 \
     "$(expect "1 38400 37 300" stdio,vt "$T2/msgtmp")" -- "$M" "$T2"
 case_ "mystic: msgtmp as Mystic wrote it, rate 30000 passes" 0 \
@@ -332,14 +359,14 @@ case_ "mystic: no such directory" 1 - -- "$M" "$work/mystic/temp9"
 case_ "mystic: the node number where the temp path goes" 1 - -- "$M" 1 37
 
 # Magicka: all else from DOOR32.SYS in node<N>.
-CALLER=jo
+CALLER=jo CHARSET="(unset)"
 CASE_DIR=$work/magicka
 case_ "magicka: rate 0 and zero-padded minutes" 0 \
     "$(expect "1 38400 45 300" stdio,vt "$work/magicka/node4/MSGTMP" 24 remove "$work/magicka")" \
     -- "$K" 4 9
 case_ "magicka: socket mode, a caller with a UTF-8 terminal" 0 \
-    "$(expect "1 38400 45 300" fd:9,telnet,vt,utf8 "$work/magicka/node4/MSGTMP" "(unset)" remove \
-        "$work/magicka")" --socket=9 VORLAN_MAGICKA_MODE=socket VORLAN_LINE_OPTIONS=vt,utf8 "$K" 4 9
+    "$(CHARSET=auto expect "1 38400 45 300" fd:9,telnet,vt,utf8 "$work/magicka/node4/MSGTMP" "(unset)" \
+        remove "$work/magicka")" --socket=9 VORLAN_MAGICKA_MODE=socket VORLAN_LINE_OPTIONS=vt,utf8 "$K" 4 9
 case_ "magicka: the node alone" 1 - -- "$K" 3
 case_ "magicka: descriptor not a number" 1 - -- "$K" 3 x
 case_ "magicka: no node directory" 1 - -- "$K" 5 7
@@ -348,12 +375,17 @@ case_ "magicka: socket mode, but no socket" 1 - -- VORLAN_MAGICKA_MODE=socket "$
 case_ "magicka: stdio mode, but Stdio = false" 1 - --none "$K" 3 7
 case_ "magicka: no utf8 in stdio mode, the host converts" 1 - -- VORLAN_LINE_OPTIONS=vt,utf8 \
     "$K" 3 7
+case_ "magicka: no character set to learn in stdio mode, the host converts" 1 - -- \
+    VORLAN_CHARSET=auto "$K" 3 7
+case_ "magicka: code page 437 callers in stdio mode" 0 \
+    "$(CHARSET=cp437 expect "1 38400 22 300" stdio,vt "$K3/MSGTMP" 24 remove "$work/magicka")" -- \
+    VORLAN_CHARSET=cp437 "$K" 3 7
 CASE_DIR=$work/sbbs
 case_ "magicka: BBS directory set by the sysop" 0 \
     "$(expect "1 38400 22 300" stdio,vt "$K3/MSGTMP" 24 remove "$work/sbbs")" -- \
     VORLAN_MAGICKA_PATH="$work/magicka" "$K" 3 7
 case_ "magicka: started outside the BBS directory" 1 - -- "$K" 3 7
-unset CASE_DIR DRAFTS CALLER
+unset CASE_DIR DRAFTS CALLER CHARSET
 
 # The wrapper becomes the editor: the host's signals reach the editor itself.
 rm -f "$work/record"

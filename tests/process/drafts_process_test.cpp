@@ -230,7 +230,11 @@ TEST(DraftsProcess, SettingsOutOfRangeAreLeftOutAndSaidSo) {
         {"VORLAN_DRAFT_DAYS", "3650", nullptr},
         {"VORLAN_DRAFT_DAYS", "49000",
          "vorlan: VORLAN_DRAFT_DAYS is not a whole number from 1 to 3650; it is left out"},
-        {"VORLAN_ROWS", "24x", "vorlan: VORLAN_ROWS is not a whole number from 1; it is left out"},
+        {"VORLAN_ROWS", "24x",
+         "vorlan: VORLAN_ROWS is not a whole number from 16 to 200; it is left out"},
+        {"VORLAN_CHARSET", "latin1",
+         "vorlan: VORLAN_CHARSET is not utf-8, cp437, us-ascii or auto; it is left out"},
+        {"VORLAN_CHARSET", "US-ASCII", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);

@@ -2,6 +2,7 @@
 // wrong: a FIFO where a file belongs, a file or a disk where the line
 // belongs, a save past the file-size limit, a stop and go on by job control,
 // and every mistake in VORLAN_PORT1 told in words.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -43,6 +44,17 @@ struct Scratch : launch::ScratchDir {
         return *this / name;
     }
 };
+
+// Files a replacement of MSGTMP left beside it (MSGTMP.XXXXXX).
+int replacements_in(const std::string& dir) {
+    int count = 0;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* entry = ::readdir(d))
+            count += std::string(entry->d_name).rfind("MSGTMP.", 0) == 0 ? 1 : 0;
+        ::closedir(d);
+    }
+    return count;
+}
 
 // How a call ends while the program would once have been stuck in open().
 enum class Ending { sighup, sigterm, hang_up };
@@ -276,10 +288,12 @@ TEST(Hardening, AConsoleThatIsNoTerminalIsLeftAlone) {
 }
 
 // A save past the file-size limit fails like a full disk: the program is
-// not killed, row 1 says so and editing goes on; a later save, with the
-// limit raised, writes the whole message; an ending without one applies
-// VORLAN_ABORT.
+// not killed, row 1 says so and editing goes on, and the host's MSGTMP (the
+// message being answered) stays whole, with nothing of the failed save left
+// beside it; a later save, with the limit raised, writes the whole message;
+// an ending without one applies VORLAN_ABORT.
 TEST(Hardening, ASavePastTheFileSizeLimitFailsAndEditingGoesOn) {
+    const std::string QUOTED = "The message being answered, one line\r\n";
     const std::string message =
         "The first line of a message that will not fit under the limit\r"
         "and a second line, so that the file is well over a hundred bytes\r"
@@ -293,6 +307,7 @@ TEST(Hardening, ASavePastTheFileSizeLimitFailsAndEditingGoesOn) {
         ChildSpec setup;
         setup.args = REMOTE;
         setup.env = {{"VORLAN_ABORT", "remove"}};
+        setup.files = {{"MSGTMP", QUOTED}};
         Child child(setup);
         ASSERT_TRUE(child.wait_for(PROMPT));
         child.type("x" + message);
@@ -317,7 +332,8 @@ TEST(Hardening, ASavePastTheFileSizeLimitFailsAndEditingGoesOn) {
         child.type(" ");
         ASSERT_TRUE(
             child.wait_until([&] { return rendered_row(child.output(), 1) == "Insert : On"; }));
-        EXPECT_EQ(read_file(child.dir() + "/MSGTMP").size(), 100u);
+        EXPECT_EQ(read_file(child.dir() + "/MSGTMP"), QUOTED);
+        EXPECT_EQ(replacements_in(child.dir()), 0);
         if (raise_it) {
             ASSERT_EQ(::prlimit(child.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
             child.type(

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "child.hpp"
+#include "launch.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
@@ -185,6 +186,79 @@ TEST(RemoteLine, LineThatCannotBeUsedEndsWithTheDriverMessage) {
                   0u)
             << child.errors();
         EXPECT_EQ(child.output(), "") << value;
+    }
+}
+
+// Callers of one board whose terminals speak UTF-8 and code page 437, with
+// the caller's character set learnt from the caller's own bytes
+// (VORLAN_CHARSET=auto): each one's i grave is one byte in the message and
+// one column on the screen, a quote line the screen got in code page 437
+// before the caller was learnt is drawn again in UTF-8, and a code page 437
+// caller's bytes stay as they are. Where the host tells UTF-8 and converts
+// the output itself, the caller's keys are decoded and the output is not.
+TEST(RemoteLine, EachCallersCharacterSetFromTheHostOrTheirOwnBytes) {
+    const struct {
+        const char* name;
+        const char* port;
+        const char* charset;
+        std::string typed;  // i grave, then x
+        Screen::Speaks screen;
+        bool output_utf8;  // the program's own output turns to UTF-8
+    } cases[] = {
+        {"a UTF-8 caller, learnt", "stdio,utf8", "auto",
+         "\xC3\xAC"
+         "x",
+         Screen::Speaks::utf8, true},
+        {"a UTF-8 caller, learnt, lean", "stdio,utf8,lean", "auto",
+         "\xC3\xAC"
+         "x",
+         Screen::Speaks::utf8, true},
+        {"a code page 437 caller, learnt", "stdio,utf8", "auto",
+         "\x8D"
+         "x",
+         Screen::Speaks::cp437, false},
+        {"a UTF-8 caller, told, the host converts", "stdio", "utf-8",
+         "\xC3\xAC"
+         "x",
+         Screen::Speaks::cp437, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildSpec setup;
+        setup.args = {"1", "2400", "10", "300"};
+        setup.env = {{"VORLAN_PORT1", c.port}, {"VORLAN_CHARSET", c.charset}};
+        setup.files = {{"MSGTMP", "Caf\x82 au lait\r\n"}};
+        Child child(setup);
+        ASSERT_TRUE(child.wait_for(PROMPT)) << child.errors();
+        child.type("x");
+        ASSERT_TRUE(child.wait_for("Insert : On"));
+        // The quote window, its notice, quote 0 marked and put below line 0;
+        // its 82h goes out before the caller types a letter of 80h or above.
+        child.type("\x0bQx\r\x11");
+        ASSERT_TRUE(child.wait_until([&] {
+            Screen screen;
+            screen.feed(child.output());
+            return screen.row(3) == "Caf\x82 au lait" && screen.cursor_row() == 2;
+        }));
+        child.type(c.typed);
+        const auto shown = [&] {
+            Screen screen(Screen::Clears::bbs, 25, c.screen);
+            screen.feed(child.output());
+            return screen.row(2) == "\x8Dx" && screen.row(3) == "Caf\x82 au lait" &&
+                   screen.cursor_row() == 2 && screen.cursor_column() == 3;
+        };
+        ASSERT_TRUE(child.wait_until(shown)) << [&] {
+            Screen screen(Screen::Clears::bbs, 25, c.screen);
+            screen.feed(child.output());
+            return screen.dump();
+        }();
+        EXPECT_EQ(child.output().find("\xC3\xA9") != std::string::npos, c.output_utf8);
+        child.type(
+            "\x0b"
+            "D");
+        EXPECT_EQ(child.wait_exit(), 0);
+        EXPECT_EQ(launch::read_file(child.dir() + "/MSGTMP"), "\x8Dx\r\nCaf\x82 au lait\r\n");
+        EXPECT_EQ(child.errors(), "");
     }
 }
 

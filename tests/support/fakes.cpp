@@ -65,7 +65,40 @@ class MemoryWriter : public seam::TextStream {
     bool error_ = false;
 };
 
+// Written aside and put in place of the file only by a close without a
+// fault, as the Linux file system replaces a file.
+class MemoryReplacer : public seam::TextStream {
+  public:
+    MemoryReplacer(std::map<std::string, std::string>& files, std::string name,
+                   FakeFiles::Faults faults)
+        : files_(files),
+          name_(std::move(name)),
+          writer_(aside_, faults),
+          fail_close_(faults.fail_close) {}
+    int get() override { return -1; }
+    bool put(uint8_t byte) override { return writer_.put(byte); }
+    bool error() const override { return writer_.error(); }
+    bool close() override {
+        if (fail_close_ || writer_.error()) return false;
+        files_[name_] = aside_;
+        return true;
+    }
+
+  private:
+    std::map<std::string, std::string>& files_;
+    std::string name_;
+    std::string aside_;
+    MemoryWriter writer_;
+    bool fail_close_;
+};
+
 }  // namespace
+
+std::unique_ptr<seam::TextStream> FakeFiles::open_replace(const std::string& name) {
+    ++opens;
+    if (faults[name].fail_open) return nullptr;
+    return std::make_unique<MemoryReplacer>(files, name, faults[name]);
+}
 
 std::unique_ptr<seam::TextStream> FakeFiles::open_read(const std::string& name) {
     ++opens;

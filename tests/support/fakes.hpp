@@ -198,6 +198,8 @@ class FakeFiles : public seam::FileSystem {
 
     std::unique_ptr<seam::TextStream> open_read(const std::string& name) override;
     std::unique_ptr<seam::TextStream> open_write(const std::string& name) override;
+    // The old bytes stay until a close without a fault puts the new ones in.
+    std::unique_ptr<seam::TextStream> open_replace(const std::string& name) override;
     bool remove(const std::string& name) override { return files.erase(name) > 0; }
 
     std::map<std::string, std::string> files;  // name -> bytes on disk

@@ -2,10 +2,12 @@
 
 #include <vterm.h>
 
+#include "bytes/cp437.hpp"
+
 namespace vorlan::test {
 
-Screen::Screen(Clears clears, int rows)
-    : clears_(clears), rows_(rows), vt_(vterm_new(rows, 80)), screen_(nullptr) {
+Screen::Screen(Clears clears, int rows, Speaks speaks)
+    : clears_(clears), rows_(rows), speaks_(speaks), vt_(vterm_new(rows, 80)), screen_(nullptr) {
     // libvterm's 8-bit mode keeps only 7 bits of a byte from A0h and takes
     // 80h to 9Fh as C1 controls, so feed() hands it UTF-8 instead: A0h to
     // FFh as the code point of the same value, 80h to 9Fh as private-use
@@ -14,6 +16,49 @@ Screen::Screen(Clears clears, int rows)
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
+}
+
+// What a UTF-8 terminal makes of the bytes: each that begins no valid
+// sequence is one U+FFFD (libvterm would carry a broken sequence on through
+// an escape sequence and spoil the next character); a sequence not yet
+// complete at the end waits for the next feed.
+std::string Screen::valid_utf8(const std::string& bytes) {
+    std::string out;
+    utf8_pending_.clear();
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        size_t length = 1;
+        char32_t cp = lead, smallest = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, cp = lead & 0x1F, smallest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, cp = lead & 0x0F, smallest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, cp = lead & 0x07, smallest = 0x10000;
+        } else if (lead >= 0x80) {
+            length = 0;
+        }
+        size_t k = 1;
+        while (length > 1 && k < length && i + k < bytes.size() &&
+               (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80) {
+            cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+            ++k;
+        }
+        if (length > 1 && k < length && i + k == bytes.size()) {
+            utf8_pending_ = bytes.substr(i);
+            break;
+        }
+        const bool valid = length == 1 || (length > 1 && k == length && cp >= smallest &&
+                                           cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF));
+        if (valid) {
+            out.append(bytes, i, length);
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += length == 0 ? 1 : k;
+        }
+    }
+    return out;
 }
 
 Screen::~Screen() {
@@ -49,6 +94,11 @@ void Screen::feed(const std::string& raw) {
             bytes.push_back(c);
         }
     }
+    if (speaks_ == Speaks::utf8) {
+        const std::string shown = valid_utf8(utf8_pending_ + bytes);
+        vterm_input_write(vt_, shown.data(), shown.size());
+        return;
+    }
     std::string utf8;
     utf8.reserve(bytes.size() * 2);
     for (const char c : bytes) {
@@ -73,7 +123,12 @@ Cell Screen::cell(int column, int row) const {
     VTermPos pos{row - 1, column - 1};
     vterm_screen_get_cell(screen_, pos, &c);
     Cell out;
-    out.ch = c.chars[0] >= 0xE080 && c.chars[0] <= 0xE09F ? c.chars[0] - 0xE000 : c.chars[0];
+    if (speaks_ == Speaks::utf8) {
+        const int byte = c.chars[0] == 0 ? 0 : bytes::cp437::from_unicode(c.chars[0]);
+        out.ch = byte < 0 ? '?' : static_cast<unsigned>(byte);
+    } else {
+        out.ch = c.chars[0] >= 0xE080 && c.chars[0] <= 0xE09F ? c.chars[0] - 0xE000 : c.chars[0];
+    }
     if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg))
         out.foreground = c.fg.indexed.idx;
     out.bold = c.attrs.bold != 0;

@@ -1,7 +1,10 @@
 // The caller's 80 x 25 screen, rendered by libvterm from the bytes the
 // program sent. Bytes 80h to FFh are taken as code page 437 and shown by
-// their byte value (the check mark FBh reads back as 0xFB). Like a BBS
-// caller's ANSI terminal, it clears and homes on a form feed and on ESC [ 2 J.
+// their byte value (the check mark FBh reads back as 0xFB); a UTF-8
+// terminal's screen takes the bytes as UTF-8 instead, and shows each
+// character by its code page 437 byte (U+221A reads back as 0xFB, one with
+// none as '?'). Like a BBS caller's ANSI terminal, it clears and homes on a
+// form feed and on ESC [ 2 J.
 #pragma once
 
 #include <string>
@@ -25,7 +28,8 @@ class Screen {
     // feed and ESC [ 2 J clear and home), or like a VT100 (a form feed is a
     // line feed, ESC [ 2 J leaves the cursor where it is).
     enum class Clears { bbs, vt };
-    explicit Screen(Clears clears = Clears::bbs, int rows = 25);
+    enum class Speaks { cp437, utf8 };
+    explicit Screen(Clears clears = Clears::bbs, int rows = 25, Speaks speaks = Speaks::cp437);
     ~Screen();
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
@@ -41,9 +45,13 @@ class Screen {
     std::string dump() const;
 
   private:
+    std::string valid_utf8(const std::string& bytes);
+
     Clears clears_;
     int rows_;
-    std::string sequence_;  // an escape sequence not yet complete
+    Speaks speaks_;
+    std::string sequence_;      // an escape sequence not yet complete
+    std::string utf8_pending_;  // a UTF-8 character not yet complete
     VTerm* vt_;
     VTermScreen* screen_;
 };

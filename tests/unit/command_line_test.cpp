@@ -18,6 +18,10 @@ struct OptionCase {
     std::string diagnostics;
 };
 
+const std::string UNCLOSED =
+    "vorlan: P[ is not closed by ] within the option word's first 49 characters; no password "
+    "taken\n";
+
 TEST(CommandLine, OptionWords) {
     const OptionCase cases[] = {
         {"-P[]S", 1, 1, 1, "", ""},
@@ -26,9 +30,15 @@ TEST(CommandLine, OptionWords) {
         {"-sP[secret]", 1, 0, 1, "secret", ""},
         // Over 20 characters: 20 stored, the rest to the "]" skipped, S still read.
         {"-P[123456789012345678901234]S", 1, 0, 1, "12345678901234567890", ""},
-        // No "]": the password runs to the end of the word, so the S is in it.
-        {"-P[abc", 1, 0, 0, "abc", ""},
-        {"-P[abcdefghijklmnopqrstuvwxyzS", 1, 0, 0, "abcdefghijklmnopqrst", ""},
+        // No "]" within the word, or none before the cut at 49 characters: no
+        // password at all (an earlier one stays), and the word ends there.
+        {"-P[abc", 0, 0, 0, "", UNCLOSED},
+        {"-P[S", 0, 0, 0, "", UNCLOSED},
+        {"-SP[", 0, 0, 1, "", UNCLOSED},
+        {"-P[abcdefghijklmnopqrstuvwxyzS", 0, 0, 0, "", UNCLOSED},
+        {"-P[one]P[two", 1, 0, 0, "one", UNCLOSED},
+        {"-P[]P[two", 1, 1, 0, "", UNCLOSED},
+        {"-" + std::string(47, 'S') + "P[secret]", 0, 0, 1, "", UNCLOSED},
         {"-P[one]P[]", 1, 1, 0, "", ""},
         {"-P[]P[two]", 1, 1, 0, "two", ""},
         {"-SX", 0, 0, 1, "", "Invalid Option : X\n\n"},

@@ -1,15 +1,18 @@
 // DOS text-mode files on real temporary files.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "linux/dos_files.hpp"
 
@@ -50,6 +53,20 @@ class DosFiles : public ::testing::Test {
         EXPECT_FALSE(stream->error());
         EXPECT_TRUE(stream->close());
         return text;
+    }
+
+    // What the directory holds, in byte order.
+    std::vector<std::string> entries() {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(dir_.c_str())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            ::closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     DosFileSystem files_;
@@ -209,6 +226,79 @@ TEST_F(DosFiles, OnlyRegularFilesOpenAndNothingWaits) {
     struct stat st {};
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A replacement is written beside the file and takes its place only when
+// it closes whole: until then, and after any failure, the old file is as it
+// was, and nothing of the replacement is left beside it.
+TEST_F(DosFiles, AReplacementTakesThePlaceOfTheOldFileOnlyWhole) {
+    const std::string file = path("MSGTMP");
+    const std::string old_bytes = "the message being answered\r\n";
+    enum class End { closed, close_fails, dropped };
+    for (End end : {End::closed, End::close_fails, End::dropped}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        put_on_disk(file, old_bytes);
+        ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+        {
+            auto stream = files_.open_replace(file);
+            ASSERT_NE(stream, nullptr);
+            for (char c : std::string("new\n")) EXPECT_TRUE(stream->put(static_cast<uint8_t>(c)));
+            EXPECT_EQ(on_disk(file), old_bytes);
+            if (end == End::closed) {
+                EXPECT_TRUE(stream->close());
+            } else if (end == End::close_fails) {
+                FileSizeLimit limit(1);
+                EXPECT_FALSE(stream->close());
+            }
+        }
+        EXPECT_EQ(on_disk(file), end == End::closed ? "new\r\n" : old_bytes);
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);  // the old file's mode, kept
+        EXPECT_EQ(entries(), std::vector<std::string>{"MSGTMP"});
+    }
+}
+
+// A link where the file belongs is replaced itself, never written through;
+// a name that stands for no file to write (a FIFO, a directory, a file
+// this user may not write) is not replaced at all.
+TEST_F(DosFiles, AReplacementNeverWritesThroughALinkOrOverWhatIsNoFile) {
+    const std::string target = path("host-file");
+    put_on_disk(target, "not the program's\n");
+    const std::string link = path("MSGTMP");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const std::string dangling = path("msgtmp2");
+    ASSERT_EQ(::symlink(path("nowhere").c_str(), dangling.c_str()), 0);
+    const mode_t mask = ::umask(027);
+    for (const std::string& name : {link, dangling}) {
+        SCOPED_TRACE(name);
+        auto stream = files_.open_replace(name);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_TRUE(stream->put('x'));
+        EXPECT_TRUE(stream->close());
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0640u);  // a new file's: 0644 less the umask
+        EXPECT_EQ(on_disk(name), "x");
+    }
+    ::umask(mask);
+    EXPECT_EQ(on_disk(target), "not the program's\n");
+    EXPECT_FALSE(std::ifstream(path("nowhere")).good());
+
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = path("directory");
+    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+    for (const std::string& name : {fifo, directory}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files_.open_replace(name), nullptr);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ::rmdir(directory.c_str());
+    EXPECT_EQ(entries(), (std::vector<std::string>{"MSGTMP", "fifo", "host-file", "msgtmp2"}));
 }
 
 TEST_F(DosFiles, ReadErrorIsReported) {

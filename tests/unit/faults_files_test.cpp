@@ -33,6 +33,9 @@ class InDirectory : public seam::FileSystem {
     std::unique_ptr<seam::TextStream> open_write(const std::string& name) override {
         return dos_.open_write(path(name));
     }
+    std::unique_ptr<seam::TextStream> open_replace(const std::string& name) override {
+        return dos_.open_replace(path(name));
+    }
     bool remove(const std::string& name) override { return dos_.remove(path(name)); }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -164,6 +167,49 @@ TEST(RealMsgtmp, UnreadableFileIsNoReplyAndStaysAsItWas) {
     }
     EXPECT_EQ(run.on_disk("MSGTMP"), "someone else's message\r\n");
     EXPECT_EQ(run.files.characters_read, 0);
+}
+
+// The host's MSGTMP a link to a file elsewhere: the save puts the message in
+// place of the link and leaves the file it pointed to as it was.
+TEST(RealMsgtmp, LinkIsReplacedByTheSavedMessageNeverWrittenThrough) {
+    RealFiles run;
+    const std::string elsewhere = run.files.path("elsewhere");
+    std::ofstream(elsewhere, std::ios::binary) << "the quoted message\r\n";
+    const std::string msgtmp = run.files.path("MSGTMP");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), msgtmp.c_str()), 0);
+    ASSERT_EQ(run.start("x"), KEEP_EDITING);
+    EXPECT_EQ(run.h.quotes.buffer.quote_count, 1);
+    EXPECT_EQ(run.h.press("my answer\x0b"
+                          "D"),
+              MESSAGE_SAVED);
+    EXPECT_EQ(run.on_disk("elsewhere"), "the quoted message\r\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(msgtmp.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(run.on_disk("MSGTMP"), "my answer\r\n");
+    std::remove(elsewhere.c_str());
+}
+
+// A MSGTMP this user may not write is refused as the open of a file for
+// writing refuses it, even where the directory would let a new file take
+// its place.
+TEST(RealMsgtmp, FileThisUserMayNotWriteIsNeverReplaced) {
+    RealFiles run;
+    ASSERT_EQ(::chmod(run.dir.c_str(), 0777), 0);
+    const std::string msgtmp = run.files.path("MSGTMP");
+    std::ofstream(msgtmp, std::ios::binary) << "someone else's message\r\n";
+    ASSERT_EQ(::chmod(msgtmp.c_str(), 0444), 0);
+    {
+        AsOrdinaryUser user;
+        ASSERT_TRUE(user.ordinary()) << "cannot give up root to make a file read-only";
+        ASSERT_EQ(run.start("x"), KEEP_EDITING);
+        EXPECT_EQ(run.h.quotes.buffer.quote_count, 1);
+        EXPECT_EQ(run.h.press("hello\x0b"
+                              "Dkk"),
+                  KEEP_EDITING);
+        EXPECT_NE(run.h.line.output.find(OPEN_FAILURE), std::string::npos);
+    }
+    EXPECT_EQ(run.on_disk("MSGTMP"), "someone else's message\r\n");
 }
 
 struct HugeCase {

@@ -12,6 +12,9 @@ namespace vorlan::test {
 namespace {
 
 const std::string P20 = "abcdefghij0123456789";
+const std::string UNCLOSED =
+    "vorlan: P[ is not closed by ] within the option word's first 49 characters; no password "
+    "taken\n";
 
 struct WordCase {
     const char* name;
@@ -32,13 +35,15 @@ TEST(Limits, OptionWordAndPassword) {
     const std::vector<WordCase> cases = {
         {"a password of 20", "-P[" + P20 + "]S", 1, P20, 1, ""},
         {"a password of 21: 20 kept", "-P[" + P20 + "u]S", 1, P20, 1, ""},
-        {"a word of 500, one password", "-P[" + std::string(497, 'a'), 1, std::string(20, 'a'), 0,
-         ""},
+        {"a word of 500, a password the cut leaves unclosed", "-P[" + std::string(497, 'a'), 0, "",
+         0, UNCLOSED},
         {"500 unknown letters: the 49 in the buffer reported",
          std::string(1, '-') + std::string(499, 'X'), 0, "", 0,
          repeated("Invalid Option : X\n\n", 49)},
         {"a bracket across the cut at 49", std::string(1, '-') + std::string(46, 'S') + "P[secret]",
-         1, "s", 1, ""},
+         0, "", 1, UNCLOSED},
+        {"a bracket closed at the 49th character",
+         std::string(1, '-') + std::string(40, 'S') + "P[secret]", 1, "secret", 1, ""},
     };
     for (const WordCase& c : cases) {
         SCOPED_TRACE(c.name);

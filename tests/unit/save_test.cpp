@@ -120,7 +120,7 @@ TEST(SaveMessage, FailureIsReportedAndTheNextSaveWritesTheWholeFile) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Harness r(Start::call());
+        Harness r(Start::call().msgtmp("the message being answered\r\n"));
         fill(r, THREE_LINES);
         r.take();
         r.files.faults["MSGTMP"] = c.faults;
@@ -134,6 +134,8 @@ TEST(SaveMessage, FailureIsReportedAndTheNextSaveWritesTheWholeFile) {
         EXPECT_EQ(r.texts(), (std::vector<std::string>{"first", "second", "third"}));
         EXPECT_EQ(r.ws.line(1).soft_break, 1);
         EXPECT_EQ(check_message_rules(r.ws), nullptr);
+        // The host's file is as it was, never cut short.
+        EXPECT_EQ(r.files.files["MSGTMP"], "the message being answered\r\n");
 
         r.files.faults.clear();
         EXPECT_EQ(r.press("\x0b"

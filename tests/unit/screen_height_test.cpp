@@ -320,26 +320,35 @@ TEST(Heights, WhereTheHeightComesFrom) {
     struct Case {
         const char* name;
         int setting;  // VORLAN_ROWS
+        int host;     // VORLAN_HOST_ROWS
         int line;     // what the line tells (telnet, the tty's window)
         int console;  // what the local console tells
         Mode mode;
         int rows;
     };
     const Case cases[] = {
-        {"nothing known", 0, 0, 0, Mode::remote, 25},
-        {"the line", 0, 40, 0, Mode::remote, 40},
-        {"the setting before the line", 30, 40, 0, Mode::remote, 30},
-        {"the console is not the caller's", 0, 0, 60, Mode::remote, 25},
-        {"local mode: the console", 0, 40, 60, Mode::local, 60},
-        {"local mode: the setting first", 24, 0, 60, Mode::local, 24},
-        {"too few", 0, 10, 0, Mode::remote, 16},
-        {"too many", 0, 999, 0, Mode::remote, 200},
-        {"the setting too", 5000, 0, 0, Mode::remote, 200},
+        {"nothing known", 0, 0, 0, 0, Mode::remote, 25},
+        {"the line", 0, 0, 40, 0, Mode::remote, 40},
+        {"the setting before the line", 30, 0, 40, 0, Mode::remote, 30},
+        {"the console is not the caller's", 0, 0, 0, 60, Mode::remote, 25},
+        {"local mode: the console", 0, 0, 40, 60, Mode::local, 60},
+        {"local mode: the setting first", 24, 0, 0, 60, Mode::local, 24},
+        {"too few", 0, 0, 10, 0, Mode::remote, 16},
+        {"too many", 0, 0, 999, 0, Mode::remote, 200},
+        {"the setting too", 5000, 0, 0, 0, Mode::remote, 200},
+        // The host's height stands in only where the caller's own report
+        // is missing; the sysop's setting wins over both.
+        {"the host's where the line tells none", 0, 24, 0, 0, Mode::remote, 24},
+        {"the line's report before the host's", 0, 24, 50, 0, Mode::remote, 50},
+        {"the setting before the host's", 30, 24, 50, 0, Mode::remote, 30},
+        {"local mode: the console before the host's", 0, 24, 0, 60, Mode::local, 60},
+        {"local mode: the host's where the console tells none", 0, 40, 0, 0, Mode::local, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seam::Settings settings;
         settings.rows = c.setting;
+        settings.host_rows = c.host;
         Harness h(Start::call().mode(c.mode).with(settings));
         h.line.rows = c.line;
         h.console.rows = c.console;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bytes/stage_chain.hpp"
 #include "linux/line_stages.hpp"
@@ -53,6 +54,56 @@ TEST(LineStages, CrLfWithVtForARelayedCaller) {
     EXPECT_FALSE(chain.holding());
     chain.send("\r\n\xff", to_line);
     EXPECT_EQ(to_line, "\r\n\xff");
+}
+
+// The caller's character set as the host tells it decides what the line
+// does with a caller's UTF-8 and code page 437 bytes; the option utf8 then
+// says only whether the program's output is encoded. Told nothing, utf8
+// means what it always did.
+TEST(LineStages, TheToldCharacterSetAndTheOptionUtf8) {
+    using Charset = seam::Settings::Charset;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        Charset charset;
+        std::string from_utf8;   // what a caller's C3 AC (i grave) gives
+        std::string from_cp437;  // what a caller's 8Dh gives
+        std::string out;         // what the program's 8Dh goes out as, after a C3 AC came
+    };
+    const Case cases[] = {
+        {"nothing told, no option", {"vt"}, Charset::not_told, "\xC3\xAC", "\x8D", "\x8D"},
+        {"nothing told, utf8", {"utf8"}, Charset::not_told, "\x8D", "", "\xC3\xAC"},
+        {"UTF-8, the host converts the output", {"vt"}, Charset::utf8, "\x8D", "", "\x8D"},
+        {"UTF-8, the program encodes", {"utf8", "vt"}, Charset::utf8, "\x8D", "", "\xC3\xAC"},
+        {"code page 437, utf8 left out",
+         {"utf8", "vt"},
+         Charset::cp437,
+         "\xC3\xAC",
+         "\x8D",
+         "\x8D"},
+        {"learnt, the host converts", {"vt"}, Charset::from_caller, "\x8D", "\x8D", "\x8D"},
+        {"learnt, the program encodes",
+         {"telnet", "utf8", "lean"},
+         Charset::from_caller,
+         "\x8D",
+         "\x8D",
+         "\xC3\xAC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageChain utf8_caller, cp437_caller;
+        ASSERT_TRUE(os::build_line_stages(utf8_caller, c.options, c.charset));
+        ASSERT_TRUE(os::build_line_stages(cp437_caller, c.options, c.charset));
+        std::string keys, to_line;
+        utf8_caller.receive("\xC3\xAC", keys, to_line);
+        EXPECT_EQ(keys, c.from_utf8);
+        to_line.clear();
+        utf8_caller.send("\x8D", to_line);
+        EXPECT_EQ(to_line.substr(to_line.size() - c.out.size()), c.out);
+        keys.clear();
+        cp437_caller.receive("\x8D", keys, to_line);
+        EXPECT_EQ(keys, c.from_cp437);
+    }
 }
 
 TEST(LineStages, TelnetAloneDoublesFf) {

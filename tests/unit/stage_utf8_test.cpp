@@ -190,5 +190,94 @@ TEST(Utf8Stage, EveryUpperByteComesBackAsItself) {
     }
 }
 
+// A caller nobody told about is a code page 437 caller until a valid UTF-8
+// sequence of two bytes or more comes: that character is the first of a
+// UTF-8 caller's. Whatever does not complete such a sequence is the code
+// page 437 bytes it was.
+TEST(Utf8Stage, ACallerNobodyToldAboutIsLearntFromTheCallersBytes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        std::string keys;
+        bool utf8;  // a UTF-8 caller afterwards
+    };
+    const Case cases[] = {
+        {"code page 437 letters, box and soft-end byte pass",
+         {bytes({0x8D, 0x82, 0xDB, 0xFF})},
+         bytes({0x8D, 0x82, 0xDB, 0xFF}),
+         false},
+        {"ASCII and controls pass", {"ab\r\x1b[A\x7f"}, "ab\r\x1b[A\x7f", false},
+        {"i grave in UTF-8", {"a\xC3\xAC"}, bytes({'a', 0x8D}), true},
+        {"from then on a UTF-8 caller's",
+         {"\xC3\xAC", bytes({0x8D, 0xC3, 'x'})},
+         bytes({0x8D, 'x'}),
+         true},
+        {"split across reads", {"x\xE2", "\x96", "\x88"}, bytes({'x', 0xDB}), true},
+        {"a character code page 437 lacks still tells", {"\xE2\x82\xAC!"}, "!", true},
+        {"box then ASCII", {bytes({0xC3, 'A'})}, bytes({0xC3, 'A'}), false},
+        {"box then box then a letter", {"\xC3\xC3\xA9"}, bytes({0xC3, 0x82}), true},
+        {"an overlong form", {"\xE0\x80\xAF"}, "\xE0\x80\xAF", false},
+        {"a surrogate", {"\xED\xA0\x80"}, "\xED\xA0\x80", false},
+        {"C0 and C1 lead nothing", {"\xC0\x80\xC1\xBF"}, "\xC0\x80\xC1\xBF", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utf8Stage stage(Utf8Stage::Caller::unknown);
+        std::string keys, answer;
+        for (const std::string& r : c.reads) stage.receive(r, keys, answer);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_FALSE(stage.holding());
+        EXPECT_EQ(stage.caller_utf8(), c.utf8);
+    }
+}
+
+// Held bytes of a caller who may be a code page 437 caller go on as they
+// are when no more comes; a learnt UTF-8 caller's half character is dropped.
+TEST(Utf8Stage, HeldBytesOfAnUnknownCallerGoOnWhenNothingMoreComes) {
+    Utf8Stage stage(Utf8Stage::Caller::unknown);
+    std::string keys, answer;
+    stage.receive("a\xE2\x96", keys, answer);
+    EXPECT_EQ(keys, "a");
+    EXPECT_TRUE(stage.holding());
+    stage.release(keys);
+    EXPECT_EQ(keys, "a\xE2\x96");
+    stage.receive("\xC3\xA9\xC3", keys, answer);
+    EXPECT_TRUE(stage.holding());
+    stage.release(keys);
+    EXPECT_EQ(keys, "a\xE2\x96\x82");
+}
+
+// The output stays code page 437 until the caller is learnt, then turns to
+// UTF-8 where the stage encodes; the screen is lost once, and only when
+// bytes it now shows wrongly went out before.
+TEST(Utf8Stage, OutputTurnsToUtf8WhenTheCallerIsLearnt) {
+    struct Case {
+        const char* name;
+        bool encodes;
+        std::string before;  // sent before the caller is learnt
+        std::string after;   // what 82h goes out as then
+        bool lost;
+    };
+    const Case cases[] = {
+        {"encodes, upper bytes went out", true, bytes({'C', 'a', 'f', 0x82}), "\xC3\xA9", true},
+        {"encodes, only ASCII went out", true, "plain", "\xC3\xA9", false},
+        {"the host converts", false, bytes({'C', 'a', 'f', 0x82}), bytes({0x82}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utf8Stage stage(Utf8Stage::Caller::unknown, c.encodes);
+        std::string out, keys, answer;
+        stage.send(c.before, out);
+        EXPECT_EQ(out, c.before);
+        EXPECT_FALSE(stage.screen_lost());
+        stage.receive("\xC3\xAC", keys, answer);
+        out.clear();
+        stage.send(bytes({0x82}), out);
+        EXPECT_EQ(out, c.after);
+        EXPECT_EQ(stage.screen_lost(), c.lost);
+        EXPECT_FALSE(stage.screen_lost());  // told once
+    }
+}
+
 }  // namespace
 }  // namespace vorlan::bytes

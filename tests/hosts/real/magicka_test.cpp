@@ -255,7 +255,8 @@ Upload Path = @BBS@/files/misc
         // mode gives it, with Magicka's 24 rows in stdio mode.
         start_post(caller, "Wrapped");
         if (HasFatalFailure()) return;
-        expect_editor_line(*server, stdio ? "stdio,vt" : ",telnet,vt", !stdio, stdio ? "24" : "");
+        expect_editor_line(*server, stdio ? "stdio,vt" : ",telnet,utf8,vt", !stdio,
+                           stdio ? "24" : "");
         caller.type(PARAGRAPH);
         caller.keys({"Enter"});
         caller.type(SECOND);

@@ -350,7 +350,7 @@ void expect_editor_line(const HostServer& server, const std::string& line, bool 
     } else {
         EXPECT_EQ(port, line);
     }
-    EXPECT_EQ(environment_of(editors[0], "VORLAN_ROWS"), rows);
+    EXPECT_EQ(environment_of(editors[0], "VORLAN_HOST_ROWS"), rows);
 }
 
 // SECOND, alone or behind a prefix of initials.

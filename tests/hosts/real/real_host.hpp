@@ -186,7 +186,7 @@ inline const std::string SECOND = "Second paragraph, kept short.";
 // with a draft of the caller's the question whether to take it back.
 void enter_editor(Caller& caller, bool reply, bool draft = false);
 // The one editor running under the host runs on `line` (a descriptor:
-// "fd:" then a number and `line`) with VORLAN_ROWS `rows`.
+// "fd:" then a number and `line`) with VORLAN_HOST_ROWS `rows`.
 void expect_editor_line(const HostServer& server, const std::string& line, bool descriptor,
                         const std::string& rows);
 // "Quoting you:", then the quote window: SECOND marked (its place in the

@@ -301,7 +301,7 @@ class RealWwiv : public RealHostTest {
         // telnet client reaches it as one Enter, with no bell for a LF.
         start_post(caller, "Wrapped");
         if (HasFatalFailure()) return;
-        expect_editor_line(*server, stdio ? "stdio,crlf,vt" : ",telnet,vt", !stdio, "25");
+        expect_editor_line(*server, stdio ? "stdio,crlf,utf8,vt" : ",telnet,utf8,vt", !stdio, "25");
         const int bells = caller.bells();
         caller.type(PARAGRAPH);
         caller.keys({"Enter"});
