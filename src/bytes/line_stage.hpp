@@ -46,6 +46,12 @@ class LineStage {
     virtual int caller_rows() const { return 0; }
     // The height the program draws for from now on.
     virtual void screen_rows(int rows) { (void)rows; }
+    // Whether a line feed at the last row drawn scrolls the rows drawn and
+    // no others (false: the caller's terminal may have rows below them).
+    virtual void last_row_scrolls(bool scrolls) { (void)scrolls; }
+    // True when the stage keeps a scrolling region of the rows drawn on the
+    // caller's terminal.
+    virtual bool keeps_scroll_region() const { return false; }
     // True when the stage sends keys as a NUL and a PC scan code.
     virtual bool key_pairs() const { return false; }
     // A line option named the kind of the caller's terminal (STAGE_ORDER's

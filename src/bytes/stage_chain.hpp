@@ -61,6 +61,8 @@ class StageChain {
     bool holding() const;
     int caller_rows() const;  // the first stage's that knows it; 0 none
     void screen_rows(int rows);
+    void last_row_scrolls(bool scrolls);
+    bool keeps_scroll_region() const;
     bool key_pairs() const;
     // No input came within the delay: each holding stage lets go.
     void release(std::string& keys, std::string& to_line);
