@@ -1,8 +1,8 @@
 // A stage between the editor's byte stream and the caller's line, chosen by
 // a line option after the line's name (VORLAN_PORT1=fd:3,telnet,utf8).
-// Stages run in a fixed order: toward the caller lean, utf8, telnet; from
-// the caller telnet, crlf, utf8, vt. With no option there is no stage at all and
-// the bytes pass unchanged.
+// Stages run in a fixed order: toward the caller vt or bbs, lean, utf8,
+// telnet; from the caller telnet, crlf, utf8, vt or bbs. With no option
+// there is no stage at all and the bytes pass unchanged.
 #pragma once
 
 #include <string>

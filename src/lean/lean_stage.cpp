@@ -151,6 +151,7 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
             p.pen = fresh;
             break;
         case Kind::bell:
+        case Kind::inert:
         case Kind::attributes:
             break;
     }
@@ -290,6 +291,7 @@ struct LeanStage::Model {
         const bool placed = d.cursor_known();
         switch (op.kind) {
             case Kind::bell:
+            case Kind::inert:
                 *out += op.bytes;
                 return;
             case Kind::print:

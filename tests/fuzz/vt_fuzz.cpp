@@ -54,6 +54,7 @@ constexpr Known KNOWN[] = {
     {"\x1b[5;5~", "\0\x84", 2, nullptr, 0}, {"\x1b[6;5~", "\0\x76", 2, nullptr, 0},
     {"\x1b[1;5C", "\x06", 1, nullptr, 0},   {"\x1b[1;5D", "\x01", 1, nullptr, 0},
     {"\x1b[11~", "", 0, nullptr, 0},        {"\x1b[Z", "", 0, nullptr, 0},
+    {"\x1bOD", "\x01", 1, "\x1b[D", 3},     {"\x1bOC", "\x06", 1, "\x1b[C", 3},
 };
 
 // What any one key may give: nothing, a control key, a cursor key, a pair.
