@@ -1,7 +1,6 @@
-// A caller's editing keys as the editor's own keys.
+// A caller's editing keys as the editor's own keys, and what the terminal
+// kind needs on the way out: the scrolling region, the home after a clear.
 #include "bytes/vt_stage.hpp"
-
-#include <string>
 
 namespace vorlan::bytes {
 

@@ -58,9 +58,10 @@ void move_lines(Picture& p, int n, bool insert) {
     if (p.column != 1) p.column = 0;
 }
 
-// A line feed at row r of picture p is known to scroll its rows from the
-// top margin to the bottom one: the margins end short of the last row, or
-// the terminal has no rows below it (bottom_scrolls).
+// A line feed at the cursor of picture p is known to scroll its rows from
+// the top margin to the bottom one: the cursor is at the bottom margin, and
+// that margin ends short of the last row, or the terminal has no rows below
+// it (bottom_scrolls).
 bool line_feed_scrolls(const Picture& p, bool bottom_scrolls) {
     return p.row == p.bottom() && (bottom_scrolls || p.bottom() < p.rows());
 }
