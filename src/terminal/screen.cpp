@@ -151,9 +151,12 @@ void Terminal::decide_scrolling() {
             scrolls = told == rows_;  // not when a setting overrode it, nor cut to the range
         } else {
             // A tty's size is the host's choice (a 24-row pty for a 50-row
-            // caller) and a setting is somebody's word for it: only the 25
-            // rows of a screen nobody told anything of are taken as its own.
-            scrolls = told <= 0 && backends_.settings.rows <= 0 && rows_ == SCREEN_ROWS;
+            // caller) and a setting is somebody's word for it. The 25 rows of
+            // a screen that no setting names, the tty's or nobody's, are the
+            // editor's own screen and keep its one-line scroll; the wrappers
+            // turn on vt or bbs, whose scrolling region covers a taller one.
+            scrolls = backends_.settings.rows <= 0 && backends_.settings.host_rows <= 0 &&
+                      rows_ == SCREEN_ROWS;
         }
     }
     if (scrolls == last_row_scrolls_ && scrolling_told_) return;

@@ -370,30 +370,40 @@ TEST(Heights, ATerminalTallerThanTheRowsDrawnSeesEveryScroll) {
     struct Case {
         const char* name;
         int setting;    // VORLAN_ROWS
+        int host;       // VORLAN_HOST_ROWS
         int line;       // the line's height
         bool reported;  // ... is the caller's own report
         bool region;    // the line keeps a scrolling region
         int terminal;   // the caller's terminal's rows
+        int drawn;      // the rows the editor draws
         bool line_feeds;
     };
     const Case cases[] = {
-        {"the host's pty", 0, 24, false, false, 50, false},
-        {"a setting", 24, 0, false, false, 50, false},
-        {"a setting over the caller's report", 24, 50, true, false, 50, false},
-        {"the caller's own report", 0, 24, true, false, 24, true},
-        {"the host's pty, a region kept", 0, 24, false, true, 24, true},
+        {"the host's pty", 0, 0, 24, false, false, 50, 24, false},
+        {"a setting", 24, 0, 0, false, false, 50, 24, false},
+        {"a setting over the caller's report", 24, 0, 50, true, false, 50, 24, false},
+        {"the host's word", 0, 24, 0, false, false, 50, 24, false},
+        {"the host's word of 25", 0, 25, 0, false, false, 50, 25, false},
+        {"a setting of 25", 25, 0, 0, false, false, 50, 25, false},
+        {"the caller's own report", 0, 0, 24, true, false, 24, 24, true},
+        {"the host's pty, a region kept", 0, 0, 24, false, true, 24, 24, true},
+        // The editor's own screen: its scroll stays as it always was.
+        {"a pty of 25 rows, nothing set", 0, 0, 25, false, false, 25, 25, true},
+        {"nothing told", 0, 0, 0, false, false, 25, 25, true},
     };
     const std::string words = "word word word word word word word word word word word word ";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seam::Settings settings;
         settings.rows = c.setting;
+        settings.host_rows = c.host;
         Harness h(Start::call().with(settings).msgtmp(numbered_quotes(60)));
         h.line.rows = c.line;
         h.line.rows_reported = c.reported;
         h.line.scroll_region = c.region;
         h.press("\x01");  // a key wait takes the height
-        ASSERT_EQ(h.term.rows(), 24);
+        const int drawn = c.drawn;
+        ASSERT_EQ(h.term.rows(), drawn);
         EXPECT_EQ(h.term.last_row_scrolls(), c.line_feeds);
         EXPECT_EQ(h.line.told_scrolls, c.line_feeds ? 1 : 0);
         Screen terminal(Screen::Clears::bbs, c.terminal);
@@ -403,7 +413,8 @@ TEST(Heights, ATerminalTallerThanTheRowsDrawnSeesEveryScroll) {
             SCOPED_TRACE(after);
             terminal.feed(h.take());
             EXPECT_TRUE(screen_matches(terminal, h));
-            for (int r = 25; r <= c.terminal; ++r) EXPECT_EQ(terminal.row(r), "") << "row " << r;
+            for (int r = drawn + 1; r <= c.terminal; ++r)
+                EXPECT_EQ(terminal.row(r), "") << "row " << r;
         };
         for (int i = 0; i < 30; ++i) h.press("line " + std::to_string(i) + "\r");
         shows_the_editor("Enter at the last row");
@@ -416,7 +427,8 @@ TEST(Heights, ATerminalTallerThanTheRowsDrawnSeesEveryScroll) {
         h.press("\x0bQ " + std::string(30, '\x18'));
         terminal.feed(h.take());
         EXPECT_TRUE(quote_screen(h, terminal)) << "Down at the quote window's last row";
-        const bool line_fed = h.output().find("\x1b[24;1H\n") != std::string::npos;
+        const std::string last_row = "\x1b[" + std::to_string(drawn) + ";1H\n";
+        const bool line_fed = h.output().find(last_row) != std::string::npos;
         EXPECT_EQ(line_fed, c.line_feeds);
     }
 }
