@@ -406,6 +406,13 @@ void KeyDecoder::finish_ss3(std::string_view body, char final_byte) {
         case 'M':  // keypad Enter
             word = 0x0D;
             break;
+        case 'C':
+        case 'D':
+            // A vt caller's arrows are in normal mode (VtStage::start): a
+            // bare ESC O C or D is PuTTY's Ctrl-Right or Ctrl-Left.
+            word = letter_word(final_byte,
+                               keyboard_ == Keyboard::vt && body.empty() ? MOD_CTRL : mods);
+            break;
         default:
             word = letter_word(final_byte, mods);
             break;

@@ -8,12 +8,13 @@
 // Time is an argument, so the decoder never reads a clock itself.
 //
 // The same decoder reads a caller's keys for the line's key options (vt,
-// bbs), with three differences: what is no key goes on as it came, as RAW
+// bbs), with four differences: what is no key goes on as it came, as RAW
 // bytes (an ESC and a letter, a sequence cut off or broken by a control
 // byte, a sequence too long to be a key is consumed to its end); the
-// SyncTERM forms of PgUp, PgDn and Ins (ESC [ V, U, @) are known; and for a
+// SyncTERM forms of PgUp, PgDn and Ins (ESC [ V, U, @) are known; for a
 // terminal of the SyncTERM kind (bbs) DEL is the Delete key and ESC [ K is
-// End.
+// End; and for a vt caller, whose arrows the line puts in normal mode, a
+// bare ESC O C or ESC O D is Ctrl-Right or Ctrl-Left (PuTTY's).
 #pragma once
 
 #include <cstdint>

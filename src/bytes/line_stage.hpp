@@ -1,8 +1,8 @@
 // A stage between the editor's byte stream and the caller's line, chosen by
 // a line option after the line's name (VORLAN_PORT1=fd:3,telnet,utf8).
-// Stages run in a fixed order: toward the caller lean, utf8, telnet; from
-// the caller telnet, crlf, utf8, vt. With no option there is no stage at all and
-// the bytes pass unchanged.
+// Stages run in a fixed order: toward the caller vt or bbs, lean, utf8,
+// telnet; from the caller telnet, crlf, utf8, vt or bbs. With no option
+// there is no stage at all and the bytes pass unchanged.
 #pragma once
 
 #include <string>
@@ -50,6 +50,12 @@ class LineStage {
     // stage began to send another character set): the program draws it
     // all again at the next key wait.
     virtual bool screen_lost() { return false; }
+    // Whether a line feed at the last row drawn scrolls the rows drawn and
+    // no others (false: the caller's terminal may have rows below them).
+    virtual void last_row_scrolls(bool scrolls) { (void)scrolls; }
+    // True when the stage keeps a scrolling region of the rows drawn on the
+    // caller's terminal.
+    virtual bool keeps_scroll_region() const { return false; }
     // True when the stage sends keys as a NUL and a PC scan code.
     virtual bool key_pairs() const { return false; }
     // A line option named the kind of the caller's terminal (STAGE_ORDER's

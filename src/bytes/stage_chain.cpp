@@ -113,6 +113,15 @@ void StageChain::screen_rows(int rows) {
     for (Placed& p : stages_) p.stage->screen_rows(rows);
 }
 
+void StageChain::last_row_scrolls(bool scrolls) {
+    for (Placed& p : stages_) p.stage->last_row_scrolls(scrolls);
+}
+
+bool StageChain::keeps_scroll_region() const {
+    return std::any_of(stages_.begin(), stages_.end(),
+                       [](const Placed& p) { return p.stage->keeps_scroll_region(); });
+}
+
 bool StageChain::key_pairs() const {
     return std::any_of(stages_.begin(), stages_.end(),
                        [](const Placed& p) { return p.stage->key_pairs(); });

@@ -5,9 +5,11 @@
 // Each stage has one place in the chain whatever the order of the options,
 // from the editor's side to the line's (STAGE_ORDER), and works on one or
 // both directions:
-//   vt, bbs keys only: it sees them after utf8 and telnet took theirs out
+//   vt, bbs the keys, which it sees after utf8 and telnet took theirs out
 //           (one of the two: both read the caller's keys); each names the
-//           caller's terminal's kind, and every stage is told it is named
+//           caller's terminal's kind, and every stage is told it is named;
+//           toward the line its scrolling region and the home after a
+//           clear, which lean follows as the editor's own bytes
 //   lean    the screen only, as the editor draws it, before any re-encoding
 //   utf8    both ways: code page 437 as UTF-8
 //   crlf    keys only: a relaying host's CR LF and CR NUL as one Enter
@@ -36,7 +38,7 @@ struct StagePlace {
     bool names_terminal;  // it names the caller's terminal's kind (LineStage::terminal_named)
 };
 constexpr StagePlace STAGE_ORDER[] = {
-    {"vt", 0, false, true, true},    {"bbs", 0, false, true, true},
+    {"vt", 0, true, true, true},     {"bbs", 0, true, true, true},
     {"lean", 1, true, false, false}, {"utf8", 2, true, true, false},
     {"crlf", 3, false, true, false}, {"telnet", 4, true, true, false},
 };
@@ -61,6 +63,8 @@ class StageChain {
     bool holding() const;
     int caller_rows() const;  // the first stage's that knows it; 0 none
     void screen_rows(int rows);
+    void last_row_scrolls(bool scrolls);
+    bool keeps_scroll_region() const;
     bool key_pairs() const;
     bool screen_lost();  // any stage's, each told once
     // No input came within the delay: each holding stage lets go.

@@ -1,4 +1,5 @@
-// A caller's editing keys as the editor's own keys.
+// A caller's editing keys as the editor's own keys, and what the terminal
+// kind needs on the way out: the scrolling region, the home after a clear.
 #include "bytes/vt_stage.hpp"
 
 namespace vorlan::bytes {
@@ -11,6 +12,15 @@ constexpr char CTRL_F = 0x06;
 constexpr char CTRL_R = 0x12;
 constexpr char CTRL_V = 0x16;
 constexpr char CTRL_Z = 0x1A;
+
+// Setting or resetting the margins homes the cursor: it is saved first
+// (DECSC) and restored after (DECRC).
+constexpr std::string_view SAVE_CURSOR =
+    "\x1b"
+    "7";
+constexpr std::string_view RESTORE_CURSOR =
+    "\x1b"
+    "8";
 
 // An extended key by its PC scan code: what the editor gets, or nothing.
 std::string_view key_for(int scan) {
@@ -49,8 +59,53 @@ bool local_only(int scan) {
 
 }  // namespace
 
+void VtStage::start(std::string& out) {
+    if (keyboard_ == Keyboard::vt) out += "\x1b[?1l";  // arrows as ESC [ A..D
+}
+
 void VtStage::send(std::string_view bytes, std::string& out) {
-    out.append(bytes);
+    region_again(out);
+    static constexpr std::string_view CLEAR = "\x1b[2J";
+    for (const char c : bytes) {
+        if (c == '\f' && !region_set_) {
+            // The program takes over the screen here.
+            out += "\x1b[1;" + std::to_string(rows_) + "r";
+            region_set_ = true;
+        }
+        out += c;
+        if (keyboard_ != Keyboard::vt) continue;
+        clear_matched_ = c == CLEAR[clear_matched_] ? clear_matched_ + 1 : c == '\x1b' ? 1 : 0;
+        if (clear_matched_ == CLEAR.size()) {
+            clear_matched_ = 0;
+            out += "\x1b[H";
+        }
+    }
+}
+
+void VtStage::flush(std::string& out) {
+    region_again(out);
+}
+
+void VtStage::finish(std::string& out) {
+    if (!region_set_) return;
+    region_set_ = false;
+    out += SAVE_CURSOR;
+    out += "\x1b[r";
+    out += RESTORE_CURSOR;
+}
+
+void VtStage::screen_rows(int rows) {
+    if (rows == rows_) return;
+    rows_ = rows;
+    region_stale_ = region_set_;
+}
+
+void VtStage::region_again(std::string& out) {
+    if (!region_stale_) return;
+    region_stale_ = false;
+    out += SAVE_CURSOR;
+    out += "\x1b[1;" + std::to_string(rows_) + "r";
+    out += RESTORE_CURSOR;
 }
 
 void VtStage::receive(std::string_view bytes, std::string& keys, std::string& answer) {

@@ -1,8 +1,9 @@
 // Cursor movement, scrolling and the repaints of the message window
 // (screen rows 2 to 25). Single steps use the one-cell relative moves, a
-// one-line scroll downward is one line feed at row 25, a typed character
-// repaints only the rest of its line; paging and the message-end moves
-// repaint the whole window. Nothing here changes the text of a line.
+// one-line scroll downward is one line feed at row 25 (a repaint where the
+// caller's terminal may have rows below the last one drawn), a typed
+// character repaints only the rest of its line; paging and the message-end
+// moves repaint the whole window. Nothing here changes the text of a line.
 #include "editor/editor.hpp"
 #include "editor/lines.hpp"
 #include "terminal/palette.hpp"
@@ -116,7 +117,7 @@ void scroll_down(Workspace& ws, int16_t count) {
     apply_window_rule(ws);
     e.current_line = static_cast<int16_t>(e.window_top + d);
     if (e.current_line > e.window_bottom) e.current_line = e.window_bottom;
-    if (count == 1) {
+    if (count == 1 && ws.term.last_row_scrolls()) {
         Terminal& t = ws.term;
         t.goto_xy(1, ws.window_span() + 2);
         t.put_char('\n');

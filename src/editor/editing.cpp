@@ -31,9 +31,14 @@ void follow_cursor(Workspace& ws) {
 
 // The window moved down by one line: rewrite row 25, scroll, and write the
 // new last line. previous is the line that belongs on row 25 before the
-// scroll, or -1 to leave the row as it is.
+// scroll, or -1 to leave the row as it is. Where the caller's terminal may
+// have rows below the last one drawn, the window is drawn again instead.
 void scroll_in_last_line(Workspace& ws, int16_t previous) {
     Terminal& t = ws.term;
+    if (!t.last_row_scrolls()) {
+        redraw_window(ws);
+        return;
+    }
     t.goto_xy(1, ws.window_span() + 2);
     if (previous >= 0) {
         put_line(ws, previous, 0);

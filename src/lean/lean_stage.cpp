@@ -20,6 +20,9 @@
 //   Other terminals may or may not take margins, so margins short of the
 //   whole screen end the savings there for good (those of the whole screen
 //   are the same either way), and the line moves are unmodelled.
+// - A line feed at the last row, where the terminal may have rows below
+//   it, may scroll the screen or go on below it: sent as it came, and
+//   the screen forgotten.
 // - Colours the terminal had before the program started are the start
 //   pen, the same for both pictures; those that an unmodelled sequence set
 //   are values nobody knows. The desired picture is painted before the
@@ -55,9 +58,18 @@ void move_lines(Picture& p, int n, bool insert) {
     if (p.column != 1) p.column = 0;
 }
 
+// A line feed at the cursor of picture p is known to scroll its rows from
+// the top margin to the bottom one: the cursor is at the bottom margin, and
+// that margin ends short of the last row, or the terminal has no rows below
+// it (bottom_scrolls).
+bool line_feed_scrolls(const Picture& p, bool bottom_scrolls) {
+    return p.row == p.bottom() && (bottom_scrolls || p.bottom() < p.rows());
+}
+
 // What an unmodelled or uncertain byte does to a picture, the same for the
 // terminal's and the desired one: the bytes were sent as they came.
-void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
+// bottom_scrolls as for line_feed_scrolls().
+void apply_as_sent(Picture& p, const Op& op, const Pen& fresh, bool bottom_scrolls) {
     switch (op.kind) {
         case Kind::print:
             if (p.cursor_known()) {
@@ -80,6 +92,11 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
         case Kind::line_feed:
             if (p.row == 0) {
                 p.forget_content();
+            } else if (p.row == p.bottom() && !line_feed_scrolls(p, bottom_scrolls)) {
+                // It scrolled the screen, or went on to a row below it.
+                p.forget_content();
+                p.forget_cursor();
+                return;
             } else if (p.row == p.bottom()) {
                 p.scroll_up(p.top(), p.bottom(), 1, p.pen);
             } else if (p.row < p.rows()) {
@@ -151,6 +168,7 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh) {
             p.pen = fresh;
             break;
         case Kind::bell:
+        case Kind::inert:
         case Kind::attributes:
             break;
     }
@@ -209,11 +227,18 @@ struct LeanStage::Model {
         const Pen fresh = unknown_pen ? fresh_pen() : Pen{};
         Op as = op;
         as.kind = kind;
-        apply_as_sent(known, as, fresh);
-        apply_as_sent(desired, as, fresh);
+        apply_as_sent(known, as, fresh, vocabulary.bottom_scrolls);
+        apply_as_sent(desired, as, fresh, vocabulary.bottom_scrolls);
     }
 
     void send_as_is(const Op& op) { send_as(op, op.kind); }
+
+    // A line feed now may scroll the screen or go below it: it is sent as it
+    // comes, and what it did is forgotten.
+    bool at_unsure_bottom() const {
+        return desired.row == desired.bottom() &&
+               !line_feed_scrolls(desired, vocabulary.bottom_scrolls);
+    }
 
     void line_feed_in_desired() {
         Picture& d = desired;
@@ -278,7 +303,7 @@ struct LeanStage::Model {
 
     void handle(const Op& op) {
         if (held_line_feed) {
-            if (op.kind == Kind::carriage_return) {
+            if (op.kind == Kind::carriage_return && !at_unsure_bottom()) {
                 held_line_feed = false;
                 line_feed_in_desired();
                 desired.column = 1;
@@ -290,6 +315,7 @@ struct LeanStage::Model {
         const bool placed = d.cursor_known();
         switch (op.kind) {
             case Kind::bell:
+            case Kind::inert:
                 *out += op.bytes;
                 return;
             case Kind::print:
@@ -302,7 +328,7 @@ struct LeanStage::Model {
                 d.column = 1;
                 return;
             case Kind::line_feed:
-                if (!placed) break;
+                if (!placed || at_unsure_bottom()) break;
                 if (d.column == 1) {
                     line_feed_in_desired();
                 } else {
@@ -367,6 +393,13 @@ struct LeanStage::Model {
         send_as_is(op);
     }
 
+    // The program ends: the terminal is left with the pen the editor's
+    // bytes left, for the host's next text.
+    void finish() {
+        flush();
+        if (!transparent) paint_pen(known, desired.pen, *out);
+    }
+
     void flush() {
         // Half a sequence at a key wait: some terminals take what came so
         // far as it stands.
@@ -414,6 +447,17 @@ void LeanStage::flush(std::string& out) {
     take_new_height();
     model_->flush();
     model_->out = nullptr;
+}
+
+void LeanStage::finish(std::string& out) {
+    model_->out = &out;
+    take_new_height();
+    model_->finish();
+    model_->out = nullptr;
+}
+
+void LeanStage::last_row_scrolls(bool scrolls) {
+    model_->vocabulary.bottom_scrolls = scrolls;
 }
 
 void LeanStage::screen_rows(int rows) {

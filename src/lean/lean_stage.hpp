@@ -26,7 +26,11 @@
 // have insert and delete line, reverse index and scrolling margins, the
 // stage may move the rows the terminal still shows with them, and follows
 // them (and the margins) in the editor's bytes; otherwise they go out as
-// they came.
+// they came. Where the caller's terminal may have rows below the last one
+// drawn (the height is not its own report, and no scrolling region ends
+// there), a line feed at the last row is not followed and the stage scrolls
+// nothing itself. At the end the terminal is left with the pen the
+// editor's bytes left, for the host's next text.
 #pragma once
 
 #include <memory>
@@ -46,10 +50,14 @@ class LeanStage : public bytes::LineStage {
 
     void send(std::string_view bytes, std::string& out) override;
     void flush(std::string& out) override;
+    // As flush(), and the pen the editor's bytes left in force set too.
+    void finish(std::string& out) override;
     // Input passes unchanged.
     void receive(std::string_view bytes, std::string& keys, std::string& answer) override;
     // From the next bytes on the screen has this height.
     void screen_rows(int rows) override;
+    // False: the caller's terminal may have rows below the last one drawn.
+    void last_row_scrolls(bool scrolls) override;
     // The caller's terminal has insert and delete line, reverse index and
     // scrolling margins.
     void terminal_named() override;

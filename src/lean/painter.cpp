@@ -780,7 +780,7 @@ void paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
     if (complete && (differing >= 8 || scrolls.count >= 8)) ways[count++] = CLEAR;
     RowMove shift;
     RowMove lines;
-    if (complete && known.full_margins()) {
+    if (complete && known.full_margins() && vocabulary.bottom_scrolls) {
         const RowMatch match(known, desired);
         // With lines to delete, deleting them at the top row is the same move.
         if (differing >= 4 && !vocabulary.lines) {

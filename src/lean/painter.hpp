@@ -19,9 +19,13 @@ namespace vorlan::lean {
 
 // The sequences the caller's terminal is known to have beyond the plain
 // ones: with lines, insert line, delete line and reverse index (a line
-// option named the terminal's kind).
+// option named the terminal's kind). Without bottom_scrolls the terminal
+// may have rows below the picture's last one, which a line feed there or a
+// deleted line would bring into sight, so the painter scrolls only where
+// the desired picture did.
 struct Vocabulary {
     bool lines = false;
+    bool bottom_scrolls = true;
 };
 
 // The line feeds at the bottom margin that scrolled the desired picture

@@ -126,6 +126,8 @@ const Op* Parser::control_sequence() {
                 break;
         }
     }
+    // The cursor keys' mode changes what the keyboard sends, nothing shown.
+    if (body == "?1" && (final_byte == 'h' || final_byte == 'l')) op.kind = Kind::inert;
     if (op.kind == Kind::other && lasting_control(body, final_byte)) op.kind = Kind::lasting;
     return &op;
 }

@@ -28,6 +28,7 @@ enum class Kind {
     line_feed,
     backspace,
     bell,
+    inert,  // changes nothing a terminal shows: the cursor keys' mode
     form_feed,
     position,
     up,

@@ -233,6 +233,11 @@ void LinuxLine::screen_rows(int rows) {
     chain_.screen_rows(rows);
 }
 
+void LinuxLine::last_row_scrolls(bool scrolls) {
+    if (open_ && !plain_) drain();  // as screen_rows(): what came before, as before
+    chain_.last_row_scrolls(scrolls);
+}
+
 bool LinuxLine::carrier() {
     if (!open_ || gone_ || signals::hangup()) return false;
     if (!modem_) return true;

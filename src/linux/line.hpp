@@ -38,7 +38,11 @@ class LinuxLine : public seam::Line {
     bool carrier() override;
     std::string why_not() const override { return why_not_; }
     int caller_rows() override;
+    // Telnet's window size report is the caller's own; a tty's size is the host's.
+    bool rows_from_caller() override { return open_ && chain_.caller_rows() > 0; }
+    bool keeps_scroll_region() const override { return chain_.keeps_scroll_region(); }
     void screen_rows(int rows) override;
+    void last_row_scrolls(bool scrolls) override;
     bool key_pairs() const override { return chain_.key_pairs(); }
     bool screen_lost() override { return open_ && chain_.screen_lost(); }
     // Before open(): the caller's character set as the host told it.

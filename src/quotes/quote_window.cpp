@@ -165,8 +165,13 @@ void quote_down(Workspace& ws, Quotes& q) {
         ++v.quote_top;
         apply_quote_window_rule(ws, q);
         // One line feed at the bottom row scrolls the whole screen, row 1
-        // included; the new line comes in plain, without its mark.
+        // included; the new line comes in plain, without its mark. Where the
+        // caller's terminal may have rows below it, the window is drawn again.
         Terminal& t = ws.term;
+        if (!t.last_row_scrolls()) {
+            draw_quotes(ws, q);
+            return;
+        }
         t.goto_xy(1, ws.window_span() + 2);
         t.put_char('\n');
         t.put_text(q.buffer.lines[v.quote_bottom]);

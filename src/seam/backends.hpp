@@ -35,12 +35,23 @@ class Line {
     // The caller's screen height as far as the line learns it (the telnet
     // client's window size report, the tty's window size); 0: not known.
     virtual int caller_rows() { return 0; }
+    // True when caller_rows() is the caller's terminal's own report (telnet's
+    // window size report); false for the size of a tty, which the host that
+    // made it chose.
+    virtual bool rows_from_caller() { return false; }
+    // True when a line option keeps a scrolling region of the rows drawn on
+    // the caller's terminal (vt, bbs): a line feed at the last row drawn
+    // then scrolls those rows alone, however tall the terminal is.
+    virtual bool keeps_scroll_region() const { return false; }
     // The height the program draws for from now on.
     virtual void screen_rows(int rows) { (void)rows; }
     // True once when what the caller's screen shows may be wrong (the line
     // began to send the caller another character set): the next key wait
     // draws it all again.
     virtual bool screen_lost() { return false; }
+    // Whether a line feed at the last row drawn scrolls the rows drawn and no
+    // others (false: the caller's terminal may have rows below them).
+    virtual void last_row_scrolls(bool scrolls) { (void)scrolls; }
     // True when a key option sends the keys the editor knows only from the
     // local keyboard (Home, End...) as a NUL and the PC scan code; a NUL of
     // the caller's own never arrives then.

@@ -257,12 +257,16 @@ int16_t Terminal::told_rows() {
 
 void Terminal::follow_screen_size() {
     const int16_t rows = told_rows();
-    if (rows == rows_ && rows_told_) return;
+    if (rows == rows_ && rows_told_) {
+        decide_scrolling();  // the same height may have come from elsewhere
+        return;
+    }
     const bool changed = rows != rows_;
     rows_ = rows;
     rows_told_ = true;
     backends_.line.screen_rows(rows_);
     backends_.console.screen_rows(rows_);
+    decide_scrolling();
     if (!changed) return;
     if (state.row > rows_) state.row = rows_;
     if (screen_owner_ != nullptr) screen_owner_->repaint();

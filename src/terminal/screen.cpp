@@ -138,6 +138,33 @@ void Terminal::clear_for_repaint() {
     clear_screen();
 }
 
+void Terminal::decide_scrolling() {
+    // The local console keeps a scrolling region of its own on a terminal
+    // taller than the rows drawn.
+    bool scrolls = true;
+    if (settings.remote) {
+        seam::Line& line = backends_.line;
+        const int told = line.caller_rows();
+        if (line.keeps_scroll_region()) {
+            scrolls = true;
+        } else if (told > 0 && line.rows_from_caller()) {
+            scrolls = told == rows_;  // not when a setting overrode it, nor cut to the range
+        } else {
+            // A tty's size is the host's choice (a 24-row pty for a 50-row
+            // caller) and a setting is somebody's word for it. The 25 rows of
+            // a screen that no setting names, the tty's or nobody's, are the
+            // editor's own screen and keep its one-line scroll; the wrappers
+            // turn on vt or bbs, whose scrolling region covers a taller one.
+            scrolls = backends_.settings.rows <= 0 && backends_.settings.host_rows <= 0 &&
+                      rows_ == SCREEN_ROWS;
+        }
+    }
+    if (scrolls == last_row_scrolls_ && scrolling_told_) return;
+    last_row_scrolls_ = scrolls;
+    scrolling_told_ = true;
+    if (settings.remote) backends_.line.last_row_scrolls(scrolls);
+}
+
 void Terminal::erase_all_rows() {
     for (int16_t row = 1; row <= rows_; ++row) {
         goto_xy(1, row);

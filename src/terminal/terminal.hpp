@@ -119,6 +119,12 @@ class Terminal {
 
     // The caller's screen height: rows 1 to rows() are drawn.
     int16_t rows() const { return rows_; }
+    // A line feed at row rows() scrolls the rows drawn and no others: the
+    // height is the one the caller's terminal reported itself, or nothing
+    // told any and the screen has the 25 rows it always had, or the line
+    // keeps a scrolling region of the rows drawn. Otherwise the terminal may
+    // be taller than the rows drawn, and a scroll is drawn as a repaint.
+    bool last_row_scrolls() const { return last_row_scrolls_; }
     // Takes the height the setting, the line or the console tell now; when
     // it changed, the screen's owner draws the screen again. Every key wait
     // does this first.
@@ -191,11 +197,16 @@ class Terminal {
     // The height as the sysop's setting, the line or the console tell it
     // now, else as the host passed it.
     int16_t told_rows();
+    // Finds whether last_row_scrolls() holds for the height drawn, and tells
+    // the line when that changed.
+    void decide_scrolling();
     void send_sequence(const char* format, int a, int b = -1);
 
     seam::Backends& backends_;
     int16_t rows_ = SCREEN_ROWS;           // the caller's screen height
     bool rows_told_ = false;               // the line and the console know the height
+    bool last_row_scrolls_ = true;         // a line feed at row rows_ scrolls just rows 1 to rows_
+    bool scrolling_told_ = false;          // the line knows last_row_scrolls_
     ScreenOwner* screen_owner_ = nullptr;  // nullptr: nothing to repaint yet
     LimitWarning* limit_warning_ = nullptr;
     bool warning_up_ = false;   // a limit's warning shows: the next key takes it back

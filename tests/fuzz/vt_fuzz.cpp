@@ -6,7 +6,8 @@
 // known key as what the table says, nothing of any other sequence but the
 // form of one key, and an ESC that starts no sequence with its byte. Any
 // bytes at all must give the same keys at once or one by one, never a DEL
-// and never a NUL but the first of a key pair.
+// and never a NUL but the first of a key pair; sent toward the caller they
+// pass in order with only the stage's own bytes added.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -54,6 +55,7 @@ constexpr Known KNOWN[] = {
     {"\x1b[5;5~", "\0\x84", 2, nullptr, 0}, {"\x1b[6;5~", "\0\x76", 2, nullptr, 0},
     {"\x1b[1;5C", "\x06", 1, nullptr, 0},   {"\x1b[1;5D", "\x01", 1, nullptr, 0},
     {"\x1b[11~", "", 0, nullptr, 0},        {"\x1b[Z", "", 0, nullptr, 0},
+    {"\x1bOD", "\x01", 1, "\x1b[D", 3},     {"\x1bOC", "\x06", 1, "\x1b[C", 3},
 };
 
 // What any one key may give: nothing, a control key, a cursor key, a pair.
@@ -168,10 +170,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (i + 1 >= keys.size() || !one_key(keys.substr(i, 2)))
                 fail("a NUL not of a key pair");
         }
-        VtStage out(k);
-        std::string sent;
-        out.send(raw, sent);
-        if (sent != raw) fail("output changed");
+        // Out: the bytes in order, with the scrolling region before the
+        // first form feed and, with vt, a home after every ESC [ 2 J, however
+        // the bytes are cut.
+        std::string wanted = raw;
+        if (k == Keyboard::vt) {
+            for (size_t at = wanted.find("\x1b[2J"); at != std::string::npos;
+                 at = wanted.find("\x1b[2J", at + 7))
+                wanted.insert(at + 4, "\x1b[H");
+        }
+        if (const size_t ff = wanted.find('\f'); ff != std::string::npos)
+            wanted.insert(ff, "\x1b[1;25r");
+        for (const bool bytewise : {false, true}) {
+            VtStage out(k);
+            std::string sent;
+            if (bytewise) {
+                for (const char c : raw) out.send(std::string_view(&c, 1), sent);
+            } else {
+                out.send(raw, sent);
+            }
+            if (sent != wanted) fail("output is not the bytes with the stage's own");
+        }
     }
     return 0;
 }

@@ -49,14 +49,20 @@ std::string read_file(const std::string& path) {
 }
 
 // The same keys typed all at once on the fakes: what the line must carry.
+// A tty line tells the height of its window (the Pty's 25 rows), which is
+// its maker's, not the caller's terminal's: a scroll is then a repaint.
 struct OnFakes {
     std::string stream;
     std::string msgtmp;
     int exit_code;
 };
 
-OnFakes on_fakes(const std::string& keys) {
+OnFakes on_fakes(const std::string& keys, bool tty = false) {
     Harness h;
+    if (tty) {
+        h.line.rows = 25;
+        h.line.rows_reported = false;
+    }
     h.line.type(keys);
     const int code = h.run({"1", "2400", "10", "300"});
     const auto saved = h.files.files.find("MSGTMP");
@@ -250,11 +256,12 @@ TEST(LineFaults, CallerWhoStopsReadingHoldsUpNothingAndLosesNothing) {
     const std::string save =
         "\x0b"
         "D";
-    const OnFakes shown = on_fakes(first + second);
-    const OnFakes saved = on_fakes(first + second + third + save);
-    ASSERT_EQ(saved.exit_code, 0);
     for (const Kind kind : {Kind::unix_socket, Kind::tty_device}) {
         SCOPED_TRACE(name_of(kind));
+        const bool tty = kind == Kind::tty_device;
+        const OnFakes shown = on_fakes(first + second, tty);
+        const OnFakes saved = on_fakes(first + second + third + save, tty);
+        ASSERT_EQ(saved.exit_code, 0);
         CallerLine line(kind);
         Child child(line.setup());
         ASSERT_NO_FATAL_FAILURE(start_call(line));
@@ -273,7 +280,7 @@ TEST(LineFaults, CallerWhoStopsReadingHoldsUpNothingAndLosesNothing) {
             // A refused write waits for room, or for more to send: it is not
             // tried again for every byte the editor sends (a write per key at
             // most, should some keys of the first lot still be on their way).
-            const size_t sent = shown.stream.size() - on_fakes(first).stream.size();
+            const size_t sent = shown.stream.size() - on_fakes(first, tty).stream.size();
             const long writes = write_calls(child.pid()) - writes_before;
             std::printf("%ld writes for %zu bytes sent while the line refused them\n", writes,
                         sent);

@@ -1,6 +1,7 @@
 // The caller's line as VORLAN_PORT1 names it: standard input and output, an
 // inherited descriptor, a tty device; raw modes, the exact byte stream, a
-// transmit queue that never blocks, and lines that cannot be opened.
+// transmit queue that never blocks, the terminal as the call leaves it
+// with the line's options, and lines that cannot be opened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 
 #include "child.hpp"
 #include "launch.hpp"
+#include "lean_compare.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
@@ -137,6 +139,60 @@ TEST(RemoteLine, TransmitQueueNeverBlocksTheEditor) {
     write_all(pair[0], ABANDON);
     EXPECT_EQ(child.wait_exit(), 1);
     ::close(pair[0]);
+}
+
+// However the line's options change the bytes, a saved call leaves the
+// caller's terminal as the plain stream leaves it: the host's next text
+// shows in the same colours from the same place, and vt's scrolling region
+// (set at the first clear, after the arrows' mode at the start) is gone.
+TEST(RemoteLine, EveryLineOptionEndsTheCallAsThePlainStreamDoes) {
+    // Typing, then insert mode off (row 1 drawn last, in white), then the
+    // save, each after the editor waited for a key.
+    const std::string steps[] = {"xHello there\rsecond line", "\x16",
+                                 "\x0b"
+                                 "D"};
+    std::string plain;
+    for (const std::string options : {"", ",lean", ",vt", ",vt,lean", ",bbs,lean"}) {
+        SCOPED_TRACE("fd:3" + options);
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        ChildSpec setup;
+        setup.args = {"1", "38400", "10", "300"};
+        setup.env = {{"VORLAN_PORT1", "fd:3" + options}};
+        setup.fds = {{3, pair[1]}};
+        Child child(setup);
+        ::close(pair[1]);
+        std::string stream;
+        for (const std::string& keys : steps) {
+            ASSERT_TRUE(child.wait_until([&] {
+                Child::wait_for_on(pair[0], stream, "\x01 never sent", 10);
+                return child.sleeping_in_poll();
+            }));
+            write_all(pair[0], keys);
+        }
+        EXPECT_EQ(child.wait_exit(), 0);
+        // All of it, to the end of the file the program's exit leaves.
+        EXPECT_FALSE(launch::read_until(pair[0], stream, "\x01 never sent", TIMEOUT_MS));
+        ::close(pair[0]);
+        if (options.empty()) {
+            plain = stream;
+            continue;
+        }
+        Screen plain_screen;
+        Screen shown;
+        plain_screen.feed(plain + host_text_after(25));
+        shown.feed(stream + host_text_after(25));
+        EXPECT_EQ(difference(plain_screen, shown), "");
+        if (options.find("vt") != std::string::npos) {
+            EXPECT_EQ(stream.rfind("\x1b[?1l", 0), 0u);
+            EXPECT_NE(stream.find("\x1b[1;25r\f"), std::string::npos);
+            const std::string reset =
+                "\x1b"
+                "7\x1b[r\x1b"
+                "8";
+            EXPECT_EQ(stream.substr(stream.size() - reset.size()), reset);
+        }
+    }
 }
 
 TEST(RemoteLine, TtyDeviceIsOpenedRawAndItsHangUpEndsTheCall) {

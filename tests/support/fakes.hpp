@@ -69,16 +69,22 @@ class FakeLine : public seam::Line {
     }
     bool carrier() override { return has_carrier; }
     int caller_rows() override { return rows; }
+    bool rows_from_caller() override { return rows_reported; }
+    bool keeps_scroll_region() const override { return scroll_region; }
     void screen_rows(int r) override { drawn_rows = r; }
+    void last_row_scrolls(bool scrolls) override { told_scrolls = scrolls ? 1 : 0; }
     bool key_pairs() const override { return pairs; }
 
     void type(const std::string& bytes) {
         for (char c : bytes) input.push_back(static_cast<unsigned char>(c));
     }
 
-    int rows = 0;        // the caller's height as the line tells it; 0 not known
-    int drawn_rows = 0;  // what the program last said it draws for
-    bool pairs = false;  // a key option sends NUL and a scan code for some keys
+    int rows = 0;                // the caller's height as the line tells it; 0 not known
+    bool rows_reported = true;   // rows is the caller's own report, not a tty's size
+    bool scroll_region = false;  // a key option keeps a scrolling region of the rows drawn
+    int drawn_rows = 0;          // what the program last said it draws for
+    int told_scrolls = -1;       // last_row_scrolls() as the program last told it; -1 never
+    bool pairs = false;          // a key option sends NUL and a scan code for some keys
     bool usable = true;
     bool has_carrier = true;
     unsigned opened_port = 0;

@@ -1,5 +1,6 @@
 // The help screens: the bytes sent for a help file, what the caller's
-// screen shows at the prompt, the repaint afterwards, and the messages when
+// screen shows at the prompt (through the vt option on a terminal that does
+// not home on a clear too), the repaint afterwards, and the messages when
 // the file is missing.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 #include "files/help.hpp"
 #include "harness.hpp"
+#include "keystrokes.hpp"
+#include "lean_compare.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
@@ -107,6 +110,36 @@ TEST(HelpScreen, ExtendedKeysPageFollows) {
             }
         }
     }
+}
+
+// xterm and PuTTY leave the cursor where it was on ESC [ 2 J: through the vt
+// option every help page (the editor's, the extended keys', the quote
+// window's) still starts on row 1 of such a terminal, with the cursor left
+// in the middle of the screen before each.
+TEST(HelpScreen, WithVtEveryPageStartsOnRowOneOfAVtTerminal) {
+    seam::Settings extended;
+    extended.keys = seam::Settings::Keys::extended;
+    Harness ed(Start().with(extended).msgtmp(numbered_quotes(30)));
+    ed.files.files[EDITOR_HELP_FILE] = "Editor keys\r\nmore\r\n";
+    ed.files.files[EXTENDED_HELP_FILE] = "Extended keys\r\n";
+    ed.files.files[QUOTE_HELP_FILE] = "Quote keys\r\n";
+    Keys keys{"x"};
+    keys += typed("one\rtwo\rthree words");
+    keys += {CTRL_K_HELP, " ", " ", "\x0bQ", " "};
+    keys += repeated("\x18", 12);
+    keys += {"?", " ", "\x11"};
+    const Recording rec = ed.record(keys, {"1", "38400", "60", "300"});
+    const std::vector<std::string> sent = through_line(rec.chunks, LineSetup{{"vt"}});
+    Screen screen(Screen::Clears::vt);
+    std::vector<std::string> first_rows;
+    for (const std::string& chunk : sent) {
+        screen.feed(chunk);
+        const bool prompt =
+            screen.row(screen.cursor_row()).find("Press any key to return") != std::string::npos;
+        if (prompt) first_rows.push_back(screen.row(1));
+    }
+    EXPECT_EQ(first_rows, (std::vector<std::string>{"Editor keys", "Extended keys", "Quote keys"}))
+        << screen.dump();
 }
 
 TEST(HelpScreen, MissingFileShowsErrorThenNotice) {

@@ -26,38 +26,95 @@ const std::string BACKSPACE = "\b";
 const std::vector<std::string> FAST_CALL = {"1", "38400", "600", "3000"};
 const std::vector<std::string> FAST_SYSOP_CALL = {"-P[]", "1", "38400", "600", "3000"};
 
-// On every terminal; the lean stage on a terminal no line option names, or
-// on one that vt or bbs names (insert and delete line, reverse index).
-::testing::AssertionResult same_at_every_wait(const Recording& rec, LeanLine line) {
-    const std::vector<std::string> lean = through_lean(rec.chunks, line);
-    const std::string how = std::string(line.terminal_named ? "vt,lean" : "lean") + " at " +
-                            std::to_string(line.rows) + " rows, ";
+// The caller's line: the height the editor draws for, the rows of the
+// caller's terminal, and whether that height is the terminal's own report
+// (the pty a host made may tell another). With vt the line also keeps a
+// scrolling region of the rows drawn.
+struct Caller {
+    int rows;
+    int terminal;
+    bool reported;
+};
+
+// A run of the editor on a caller's line: its bytes cut at the key waits,
+// and whether it was told a line feed at its last row scrolls just its rows.
+struct LineRun {
+    Recording rec;
+    bool scrolls;
+};
+
+// The line's stream (the editor's bytes, with vt through the vt stage) on
+// every kind of caller's terminal shows at every key wait the screen the
+// editor's bytes show on a BBS terminal of the height drawn, with the rows
+// below them blank on a taller one (without vt, only on a BBS terminal of
+// that height: a VT one starts the help wherever the cursor stood); lean's
+// stream on the same line shows the same in fewer bytes, and sends a
+// terminal nobody named no sequence the plain stream did not. After an
+// ending, the host's next text shows the same as after the editor's bytes.
+::testing::AssertionResult same_at_every_wait(const LineRun& run, const Caller& caller, bool vt) {
+    const bool ended = run.rec.exit_code >= 0;
+    LineSetup setup{vt ? std::vector<std::string>{"vt"} : std::vector<std::string>{}, caller.rows,
+                    run.scrolls, ended};
+    const std::vector<std::string> plain = through_line(run.rec.chunks, setup);
+    setup.options.push_back("lean");
+    const std::vector<std::string> lean = through_line(run.rec.chunks, setup);
+    const std::string how = std::string(vt ? "vt" : "no option") + ", " +
+                            std::to_string(caller.rows) + " rows drawn on a terminal of " +
+                            std::to_string(caller.terminal) + ", ";
     for (const LeanTerminal& terminal : CALLER_TERMINALS) {
-        const std::string why = lean_difference(rec.chunks, lean, terminal, line.rows);
-        if (!why.empty())
-            return ::testing::AssertionFailure() << how << terminal.name << " terminal, " << why;
+        const Shown shown{plain, terminal.clears, caller.terminal};
+        // (Without vt a taller terminal shows a long help further down.)
+        if (vt || (terminal.clears == Screen::Clears::bbs && caller.rows == caller.terminal)) {
+            const std::string why =
+                screens_difference({run.rec.chunks, Screen::Clears::bbs, caller.rows}, shown,
+                                   {terminal.setup, 0, ended});
+            if (!why.empty())
+                return ::testing::AssertionFailure()
+                       << how << terminal.name << " terminal, " << why;
+        }
+        const std::string why = screens_difference(shown, {lean, terminal.clears, caller.terminal},
+                                                   {terminal.setup, caller.rows, ended});
+        if (!why.empty()) {
+            return ::testing::AssertionFailure()
+                   << how << "lean, " << terminal.name << " terminal, " << why;
+        }
     }
-    if (total_size(lean) >= total_size(rec.chunks)) {
-        return ::testing::AssertionFailure()
-               << how << "lean sent " << total_size(lean) << " bytes, the plain stream "
-               << total_size(rec.chunks);
+    if (total_size(lean) >= total_size(plain)) {
+        return ::testing::AssertionFailure() << how << "lean sent " << total_size(lean)
+                                             << " bytes, the plain stream " << total_size(plain);
     }
-    // A terminal nobody named gets no sequence the plain stream did not send.
-    for (size_t i = 0; i < lean.size() && !line.terminal_named; ++i) {
+    for (size_t i = 0; i < lean.size() && !vt; ++i) {
         const std::string used = lines_sequence(lean[i]);
-        if (!used.empty() && lines_sequence(rec.chunks[i]).empty()) {
-            return ::testing::AssertionFailure() << how << "sent " << used << " at wait " << i;
+        if (!used.empty() && lines_sequence(plain[i]).empty()) {
+            return ::testing::AssertionFailure() << how << "lean sent " << used << " at wait " << i;
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-// The same at every key wait for both lean stages.
-::testing::AssertionResult same_on_both_lines(const Recording& rec, int rows) {
-    ::testing::AssertionResult plain = same_at_every_wait(rec, LeanLine{rows, false});
-    if (!plain) return plain;
-    return same_at_every_wait(rec, LeanLine{rows, true});
+// Recorded on the caller's line without an option and with vt (once, when
+// the editor draws the same for both), and compared on both.
+template <typename Record>
+::testing::AssertionResult same_on_both_lines(const Caller& caller, Record record) {
+    const LineRun plain = record(caller, false);
+    ::testing::AssertionResult without = same_at_every_wait(plain, caller, false);
+    if (!without) return without;
+    if (caller.reported) return same_at_every_wait(plain, caller, true);
+    return same_at_every_wait(record(caller, true), caller, true);
 }
+
+// A harness's run of keys on the caller's line.
+LineRun record_on(Harness& h, const Caller& caller, bool vt, const Keys& keys,
+                  const std::vector<std::string>& args) {
+    h.line.rows_reported = caller.reported;
+    h.line.scroll_region = vt;
+    Recording rec = h.record(keys, args);
+    return LineRun{std::move(rec), h.line.told_scrolls != 0};
+}
+
+// PuTTY's and xterm's 24 rows, the PC's 25, a tall window's 50, and a
+// 50-row caller for whom a host made a pty of 24 rows.
+const Caller CALLERS[] = {{24, 24, true}, {25, 25, true}, {50, 50, true}, {24, 50, false}};
 
 std::string numbered_lines(int count, const char* what) {
     std::string text;
@@ -196,17 +253,16 @@ Start files_for(const SessionCase& c) {
     return start;
 }
 
-// At the heights callers have: PuTTY's and xterm's 24 rows, the PC's 25,
-// a tall window's 50.
 TEST_P(LeanSession, SameScreenAtEveryKeyWait) {
-    for (const int rows : {24, 25, 50}) {
-        SCOPED_TRACE(std::to_string(rows) + " rows");
-        Start start = files_for(GetParam());
-        Harness h(start.rows(rows));
-        const Recording rec =
-            h.record(GetParam().keys, GetParam().sysop ? FAST_SYSOP_CALL : FAST_CALL);
-        ASSERT_GT(rec.chunks.size(), GetParam().keys.size() / 2);
-        EXPECT_TRUE(same_on_both_lines(rec, rows));
+    const SessionCase& c = GetParam();
+    for (const Caller& caller : CALLERS) {
+        EXPECT_TRUE(same_on_both_lines(caller, [&](const Caller& on, bool vt) {
+            Start start = files_for(c);
+            Harness h(start.rows(on.rows));
+            LineRun run = record_on(h, on, vt, c.keys, c.sysop ? FAST_SYSOP_CALL : FAST_CALL);
+            EXPECT_GT(run.rec.chunks.size(), c.keys.size() / 2);
+            return run;
+        }));
     }
 }
 
@@ -263,14 +319,42 @@ std::vector<SessionCase> quote_and_help_cases() {
 INSTANTIATE_TEST_SUITE_P(QuotesHelpSave, LeanSession, ::testing::ValuesIn(quote_and_help_cases()),
                          case_name);
 
-TEST(LeanSession, SavedSessionEndsWithTheScreenSent) {
-    Harness h;
-    Keys keys{"x"};
-    keys += paragraph_lines(2);
-    keys += {ctrl('K'), "D"};
-    const Recording rec = h.record(keys, FAST_CALL);
-    ASSERT_EQ(rec.exit_code, 0);
-    EXPECT_TRUE(same_on_both_lines(rec, 25));
+// Every ending leaves the caller's terminal with the pen and the cursor the
+// editor's bytes leave, whatever the line's options: a save, an abandon,
+// three wrong passwords, the inactivity allowance.
+TEST(LeanSession, EveryEndingLeavesTheTerminalAsTheEditorsBytesDo) {
+    Keys typing{"x"};
+    typing += paragraph_lines(2);
+    struct Ending {
+        const char* name;
+        Keys keys;
+        std::vector<std::string> args;
+        int exit_code;
+    };
+    const Ending endings[] = {
+        {"saved", {ctrl('K'), "D"}, FAST_CALL, 0},
+        {"abandoned", {ctrl('K'), "A", "y"}, FAST_CALL, 1},
+        {"three wrong passwords",
+         {ctrl('K'), "P", "a", ENTER, " ", ctrl('K'), "P", "b", ENTER, " ", ctrl('K'), "P", "c",
+          ENTER, " "},
+         {"-P[pw]", "1", "38400", "600", "3000"},
+         2},
+        {"the inactivity allowance", {ctrl('K'), "Q", " "}, {"1", "38400", "600", "60"}, 2},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        Keys keys = typing;
+        keys += ending.keys;
+        for (const Caller& caller : {Caller{25, 25, true}, Caller{24, 50, false}}) {
+            EXPECT_TRUE(same_on_both_lines(caller, [&](const Caller& on, bool vt) {
+                Harness h(Start().rows(on.rows));
+                h.waiter.run_out_the_clock = true;  // the waits after the last key
+                LineRun run = record_on(h, on, vt, keys, ending.args);
+                EXPECT_EQ(run.rec.exit_code, ending.exit_code);
+                return run;
+            }));
+        }
+    }
 }
 
 // The moves of the window on a terminal a line option names: the rows it
@@ -293,11 +377,12 @@ TEST_P(LeanMoves, MoveTheRowsStillShown) {
     keys += GetParam().before;
     keys += GetParam().key;
     Harness h;
-    const Recording rec = h.record(keys, FAST_CALL);
-    ASSERT_EQ(rec.chunks.size(), keys.size() + 1);
-    const std::vector<std::string> named = through_lean(rec.chunks, LeanLine{25, true});
+    const LineRun run = record_on(h, Caller{25, 25, true}, true, keys, FAST_CALL);
+    ASSERT_EQ(run.rec.chunks.size(), keys.size() + 1);
+    const std::vector<std::string> named = through_lean(run.rec.chunks, LeanLine{25, true});
     EXPECT_EQ(named.back(), GetParam().sent);
-    EXPECT_TRUE(same_on_both_lines(rec, 25));
+    EXPECT_TRUE(same_at_every_wait(run, Caller{25, 25, true}, false));
+    EXPECT_TRUE(same_at_every_wait(run, Caller{25, 25, true}, true));
 }
 
 // Rows 2 to 25 show the lines from the window's top on; after the typing
@@ -365,15 +450,17 @@ Keys random_keys(unsigned seed, int count) {
 TEST(LeanSession, RandomKeysShowTheSameScreen) {
     const struct {
         unsigned seed;
-        int rows;
-    } runs[] = {{1, 25}, {2, 25}, {3, 24}, {4, 24}, {5, 50}, {6, 50}};
-    for (const auto& run : runs) {
-        SCOPED_TRACE("seed " + std::to_string(run.seed));
-        SessionCase c{"random", random_keys(run.seed, 1500), true, true};
-        Start start = files_for(c);
-        Harness h(start.rows(run.rows));
-        const Recording rec = h.record(c.keys, FAST_CALL);
-        EXPECT_TRUE(same_on_both_lines(rec, run.rows));
+        Caller caller;
+    } runs[] = {{1, CALLERS[1]}, {2, CALLERS[1]}, {3, CALLERS[0]},
+                {4, CALLERS[3]}, {5, CALLERS[2]}, {6, CALLERS[2]}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE("seed " + std::to_string(r.seed));
+        const SessionCase c{"random", random_keys(r.seed, 1500), true, true};
+        EXPECT_TRUE(same_on_both_lines(r.caller, [&](const Caller& on, bool vt) {
+            Start start = files_for(c);
+            Harness h(start.rows(on.rows));
+            return record_on(h, on, vt, c.keys, FAST_CALL);
+        }));
     }
 }
 

@@ -113,14 +113,14 @@ TEST(StageChain, WithoutOptionsBytesPassUnchanged) {
     EXPECT_FALSE(p.chain.holding());
 }
 
-TEST(StageChain, OutgoingOrderIsLeanUtf8TelnetWhateverTheOptionOrder) {
+TEST(StageChain, OutgoingOrderIsVtLeanUtf8TelnetWhateverTheOptionOrder) {
     Pipeline p({"telnet", "vt", "crlf", "utf8", "lean"});
     ASSERT_TRUE(p.built);
     std::string out;
     p.chain.send("x", out);
-    EXPECT_EQ(out, "[telnet>[utf8>[lean>x]]]");
-    EXPECT_EQ(p.log, (std::vector<std::string>{"lean send", "utf8 send",
-                                               "telnet send"}));  // vt and crlf never
+    EXPECT_EQ(out, "[telnet>[utf8>[lean>[vt>x]]]]");
+    EXPECT_EQ(p.log, (std::vector<std::string>{"vt send", "lean send", "utf8 send",
+                                               "telnet send"}));  // crlf never
 }
 
 TEST(StageChain, IncomingOrderIsTelnetCrlfUtf8VtAndAnswersEnterAfterTheirStage) {

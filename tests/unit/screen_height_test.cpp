@@ -8,6 +8,7 @@
 // from the line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,7 +28,8 @@ namespace {
     const QuoteView& v = h.quotes.view;
     if (screen.row(1).rfind(row_one, 0) != 0)
         return ::testing::AssertionFailure() << "row 1: " << screen.row(1) << "\n" << screen.dump();
-    for (int r = 2; r <= screen.rows(); ++r) {
+    // The rows drawn: a taller terminal may show more below them.
+    for (int r = 2; r <= std::min(screen.rows(), static_cast<int>(h.term.rows())); ++r) {
         const int index = v.quote_top + r - 2;
         std::string wanted =
             index < h.quotes.buffer.quote_count ? h.quotes.buffer.lines[index] : "";
@@ -354,6 +356,80 @@ TEST(Heights, WhereTheHeightComesFrom) {
         h.console.rows = c.console;
         h.press("a");
         EXPECT_EQ(h.term.rows(), c.rows);
+    }
+}
+
+// A caller whose terminal is taller than the rows drawn (Magicka's 24-row
+// pty for a 50-row caller): a line feed at the last row drawn would move
+// the cursor below it instead of scrolling, so every one-line scroll
+// (Enter, a wrap, Down, Ctrl-F, Down in the quote window) is a repaint
+// unless the height is the terminal's own report or the line keeps a
+// scrolling region. On the 50-row terminal rows 1 to 24 show the editing
+// screen after each, and the rows below stay blank.
+TEST(Heights, ATerminalTallerThanTheRowsDrawnSeesEveryScroll) {
+    struct Case {
+        const char* name;
+        int setting;    // VORLAN_ROWS
+        int host;       // VORLAN_HOST_ROWS
+        int line;       // the line's height
+        bool reported;  // ... is the caller's own report
+        bool region;    // the line keeps a scrolling region
+        int terminal;   // the caller's terminal's rows
+        int drawn;      // the rows the editor draws
+        bool line_feeds;
+    };
+    const Case cases[] = {
+        {"the host's pty", 0, 0, 24, false, false, 50, 24, false},
+        {"a setting", 24, 0, 0, false, false, 50, 24, false},
+        {"a setting over the caller's report", 24, 0, 50, true, false, 50, 24, false},
+        {"the host's word", 0, 24, 0, false, false, 50, 24, false},
+        {"the host's word of 25", 0, 25, 0, false, false, 50, 25, false},
+        {"a setting of 25", 25, 0, 0, false, false, 50, 25, false},
+        {"the caller's own report", 0, 0, 24, true, false, 24, 24, true},
+        {"the host's pty, a region kept", 0, 0, 24, false, true, 24, 24, true},
+        // The editor's own screen: its scroll stays as it always was.
+        {"a pty of 25 rows, nothing set", 0, 0, 25, false, false, 25, 25, true},
+        {"nothing told", 0, 0, 0, false, false, 25, 25, true},
+    };
+    const std::string words = "word word word word word word word word word word word word ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam::Settings settings;
+        settings.rows = c.setting;
+        settings.host_rows = c.host;
+        Harness h(Start::call().with(settings).msgtmp(numbered_quotes(60)));
+        h.line.rows = c.line;
+        h.line.rows_reported = c.reported;
+        h.line.scroll_region = c.region;
+        h.press("\x01");  // a key wait takes the height
+        const int drawn = c.drawn;
+        ASSERT_EQ(h.term.rows(), drawn);
+        EXPECT_EQ(h.term.last_row_scrolls(), c.line_feeds);
+        EXPECT_EQ(h.line.told_scrolls, c.line_feeds ? 1 : 0);
+        Screen terminal(Screen::Clears::bbs, c.terminal);
+        terminal.feed(h.output());
+        h.take();
+        const auto shows_the_editor = [&](const char* after) {
+            SCOPED_TRACE(after);
+            terminal.feed(h.take());
+            EXPECT_TRUE(screen_matches(terminal, h));
+            for (int r = drawn + 1; r <= c.terminal; ++r)
+                EXPECT_EQ(terminal.row(r), "") << "row " << r;
+        };
+        for (int i = 0; i < 30; ++i) h.press("line " + std::to_string(i) + "\r");
+        shows_the_editor("Enter at the last row");
+        h.press(words + words);
+        shows_the_editor("a wrap at the last row");
+        h.press("\x11R" + std::string(30, '\x18'));
+        shows_the_editor("Down at the last row");
+        h.press("\x11R\x11X" + std::string(8, '\x06'));
+        shows_the_editor("Ctrl-F at the end of the last row");
+        h.press("\x0bQ " + std::string(30, '\x18'));
+        terminal.feed(h.take());
+        EXPECT_TRUE(quote_screen(h, terminal)) << "Down at the quote window's last row";
+        const std::string last_row = "\x1b[" + std::to_string(drawn) + ";1H\n";
+        const bool line_fed = h.output().find(last_row) != std::string::npos;
+        EXPECT_EQ(line_fed, c.line_feeds);
     }
 }
 

@@ -23,7 +23,8 @@ TEST(LineStages, AllThreeChainedTelnetFirstInVtLast) {
     ASSERT_TRUE(chain.build({"vt", "utf8", "telnet"}, os::make_line_stage));
     std::string to_line;
     chain.start(to_line);
-    EXPECT_EQ(to_line.substr(0, 3), "\xFF\xFB\x01");  // WILL ECHO first
+    // The arrows' mode, through utf8 and telnet unchanged, then WILL ECHO.
+    EXPECT_EQ(to_line.substr(0, 8), "\x1b[?1l\xFF\xFB\x01");
 
     // A window size offer, e acute split across two reads,
     // PgUp, and Backspace as DEL.
@@ -53,7 +54,7 @@ TEST(LineStages, CrLfWithVtForARelayedCaller) {
     EXPECT_EQ(keys, "Hi\r\x03\x08\r");
     EXPECT_FALSE(chain.holding());
     chain.send("\r\n\xff", to_line);
-    EXPECT_EQ(to_line, "\r\n\xff");
+    EXPECT_EQ(to_line, "\x1b[?1l\r\n\xff");  // the arrows' mode, from the start
 }
 
 // The caller's character set as the host tells it decides what the line

@@ -47,8 +47,16 @@ TEST(VtStage, KeysTable) {
         {"Down", {"\x1b[B"}, "\x1b[B", SAME},
         {"Right", {"\x1b[C"}, "\x1b[C", SAME},
         {"Left", {"\x1b[D"}, "\x1b[D", SAME},
-        {"Up in application mode", {"\x1bOA"}, "\x1b[A", SAME},
-        {"Left in application mode", {"\x1bOD"}, "\x1b[D", SAME},
+        // ESC O: under vt, where the arrows' mode is normal, PuTTY's
+        // Ctrl-Left and Ctrl-Right; its Ctrl-Up and Ctrl-Down (no command
+        // of their own) stay the arrows. The BBS terminals' arrows.
+        {"ESC O A: Up", {"\x1bOA"}, "\x1b[A", SAME},
+        {"ESC O B: Down", {"\x1bOB"}, "\x1b[B", SAME},
+        {"ESC O D: PuTTY's Ctrl-Left", {"\x1bOD"}, "\x01", "\x1b[D"},
+        {"ESC O C: PuTTY's Ctrl-Right", {"\x1bOC"}, "\x06", "\x1b[C"},
+        {"ESC O C split", {"\x1bO", "C"}, "\x06", "\x1b[C"},
+        {"Ctrl-Right, SS3 with a modifier", {"\x1bO5C"}, "\x06", SAME},
+        {"Shift-Left, SS3 with a modifier", {"\x1bO2D"}, "\x1b[D", SAME},
         {"Shift-Up is Up", {"\x1b[1;2A"}, "\x1b[A", SAME},
         // The local keyboard's keys: NUL and the scan code.
         {"Home xterm and SyncTERM", {"\x1b[H"}, HOME, SAME},
@@ -143,13 +151,76 @@ TEST(VtStage, OverlongSequenceIsConsumedWhole) {
     EXPECT_EQ(run(stage, {body + "A"}), "");  // not the plain Up
 }
 
-TEST(VtStage, OutputPassesUnchanged) {
-    VtStage stage;
+// Toward the caller: the arrows' mode when the line opens (vt), a scrolling
+// region of the rows drawn from the program's first form feed to its end,
+// set again (the cursor kept) when the height changes, and with vt a home
+// after every ESC [ 2 J, however the bytes are cut. All else as it came.
+TEST(VtStage, OutputKeepsARegionAndHomesAfterAClear) {
     std::string all;
-    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\f') all += static_cast<char>(b);
+    }
+    struct Step {
+        const char* what;  // "start", "rows N", "send", "flush", "finish"
+        std::string bytes;
+        std::string vt;
+        std::string bbs;
+    };
+    const std::string SAME = "(same)";
+    const std::string SAVE =
+                          "\x1b"
+                          "7",
+                      RESTORE =
+                          "\x1b"
+                          "8";  // the cursor, around margins
+    const Step steps[] = {
+        {"start", "", "\x1b[?1l", ""},
+        {"send", "banner\r\n", "banner\r\n", SAME},
+        {"rows 24", "", "", SAME},  // told at the first key wait: no region yet
+        {"flush", "", "", SAME},
+        {"send", "\f\x1b[2J\x1b[2;1H", "\x1b[1;24r\f\x1b[2J\x1b[H\x1b[2;1H",
+         "\x1b[1;24r\f\x1b[2J\x1b[2;1H"},
+        {"send", all, all, SAME},
+        {"send", "\f\x1b[", "\f\x1b[", SAME},  // no region again
+        {"send", "2", "2", SAME},
+        {"send", "J", "J\x1b[H", "J"},
+        {"rows 24", "", "", SAME},
+        {"flush", "", "", SAME},
+        {"rows 50", "", "", SAME},
+        {"flush", "", SAVE + "\x1b[1;50r" + RESTORE, SAME},
+        {"flush", "", "", SAME},
+        {"rows 30", "", "", SAME},
+        {"send", "x", SAVE + "\x1b[1;30r" + RESTORE + "x", SAME},
+        {"finish", "", SAVE + "\x1b[r" + RESTORE, SAME},
+    };
+    for (const Keyboard keyboard : {Keyboard::vt, Keyboard::bbs}) {
+        VtStage stage(keyboard);
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const Step& step = steps[i];
+            SCOPED_TRACE(std::string(keyboard == Keyboard::vt ? "vt" : "bbs") + ", step " +
+                         std::to_string(i) + " " + step.what);
+            const std::string what = step.what;
+            std::string out;
+            if (what == "start") stage.start(out);
+            if (what.rfind("rows ", 0) == 0) stage.screen_rows(std::stoi(what.substr(5)));
+            if (what == "send") stage.send(step.bytes, out);
+            if (what == "flush") stage.flush(out);
+            if (what == "finish") stage.finish(out);
+            EXPECT_EQ(out, keyboard == Keyboard::bbs && step.bbs != SAME ? step.bbs : step.vt);
+        }
+    }
+}
+
+// A program that never cleared the screen set no region: its end sends
+// nothing, however the height changed.
+TEST(VtStage, NoRegionBeforeTheFirstClear) {
+    VtStage stage;
     std::string out;
-    stage.send(all, out);
-    EXPECT_EQ(out, all);
+    stage.screen_rows(40);
+    stage.send("banner\r\n\x1b[2J", out);
+    stage.flush(out);
+    stage.finish(out);
+    EXPECT_EQ(out, "banner\r\n\x1b[2J\x1b[H");
 }
 
 }  // namespace
