@@ -1,6 +1,7 @@
 # What make install installs, as install() rules for cmake --install: the
 # program, its manual page, the sample help files, and every file of
-# contrib/hosts (the host wrappers and their recipes). The manual page and
+# contrib/hosts (the host wrappers, their recipes and the sample settings,
+# which also become the sysop's settings file). The manual page and
 # the files of contrib/hosts name where the others went, so they are
 # written at install time, when the prefix of cmake --install --prefix is
 # known; DESTDIR is honoured throughout. All of it is the component
@@ -21,5 +22,6 @@ install(CODE "
   set(VORLAN_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
   set(VORLAN_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
   set(VORLAN_DATADIR [[${VORLAN_INSTALL_DATADIR}]])
+  set(VORLAN_SYSCONFDIR [[${CMAKE_INSTALL_SYSCONFDIR}]])
   include([[${CMAKE_CURRENT_LIST_DIR}/install_paths.cmake]])
 " COMPONENT vorlan)

@@ -1,9 +1,15 @@
 # Run by cmake --install (see install.cmake): writes the manual page and
 # every file of contrib/hosts with the installed paths in place of the
 # defaults they carry, then installs them. A file that starts with #! is a
-# program (mode 755); the rest, the shared vorlan-door.sh and the recipes
-# included, are read (mode 644). The files are listed when installing, so a
-# wrapper added to contrib/hosts is installed without another edit.
+# program (mode 755); the rest, the shared vorlan-door.sh, the recipes and
+# the sample settings included, are read (mode 644). The files are listed
+# when installing, so a wrapper added to contrib/hosts is installed without
+# another edit.
+#
+# The sample settings (hosts.conf) also become the sysop's settings file in
+# SYSCONFDIR/vorlan, /etc/vorlan for the prefix /usr: only when there is
+# none, since the sysop edits that one, and outside the manifest, so that
+# make uninstall leaves it as the package's removal leaves its conffile.
 function(vorlan_installed_path out dir)
   if(IS_ABSOLUTE "${dir}")
     set(${out} "${dir}" PARENT_SCOPE)
@@ -14,16 +20,26 @@ endfunction()
 vorlan_installed_path(bindir "${VORLAN_BINDIR}")
 vorlan_installed_path(mandir "${VORLAN_MANDIR}")
 vorlan_installed_path(datadir "${VORLAN_DATADIR}")
+if(NOT IS_ABSOLUTE "${VORLAN_SYSCONFDIR}" AND CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(sysconfdir "/${VORLAN_SYSCONFDIR}")
+else()
+  vorlan_installed_path(sysconfdir "${VORLAN_SYSCONFDIR}")
+endif()
+set(settings "${sysconfdir}/vorlan/hosts.conf")
 
 # The defaults in the sources are those of a /usr/local install; the door
-# script's two settings are told the program and the help files.
+# script is told the program, the help files and the settings file, and
+# each wrapper the door script.
 function(vorlan_write_installed source target)
   file(READ "${source}" text)
   string(REPLACE "/usr/local/share/vorlan" "${datadir}" text "${text}")
-  string(REGEX REPLACE "(^|\n)VORLAN_BIN_DEFAULT=[^\n]*" "\\1VORLAN_BIN_DEFAULT=${bindir}/vorlan"
-                       text "${text}")
-  string(REGEX REPLACE "(^|\n)VORLAN_DIR_DEFAULT=[^\n]*" "\\1VORLAN_DIR_DEFAULT=${datadir}"
-                       text "${text}")
+  string(REPLACE "/usr/local/etc/vorlan" "${sysconfdir}/vorlan" text "${text}")
+  foreach(line "VORLAN_BIN_DEFAULT=${bindir}/vorlan" "VORLAN_DIR_DEFAULT=${datadir}"
+               "VORLAN_SETTINGS_DEFAULT=${settings}"
+               "vorlan_library=${datadir}/hosts/vorlan-door.sh")
+    string(REGEX MATCH "^[^=]*=" name "${line}")
+    string(REGEX REPLACE "(^|\n)${name}[^\n]*" "\\1${line}" text "${text}")
+  endforeach()
   file(WRITE "${target}" "${text}")
 endfunction()
 
@@ -52,4 +68,11 @@ foreach(source IN LISTS hosts)
   file(INSTALL "${work}/hosts/${name}" DESTINATION "${datadir}/hosts"
        PERMISSIONS ${mode})
 endforeach()
+if(EXISTS "$ENV{DESTDIR}${settings}")
+  message(STATUS "Keeping the settings: $ENV{DESTDIR}${settings}")
+else()
+  message(STATUS "Installing the settings: $ENV{DESTDIR}${settings}")
+  file(COPY "${work}/hosts/hosts.conf" DESTINATION "$ENV{DESTDIR}${sysconfdir}/vorlan"
+       FILE_PERMISSIONS ${read_only})
+endif()
 file(REMOVE_RECURSE "${work}")

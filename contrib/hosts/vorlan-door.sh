@@ -1,9 +1,11 @@
 # Shared by the host wrappers (vorlan-synchronet, vorlan-wwiv, vorlan-mystic,
 # vorlan-magicka): turns what a host passes into the editor's command line
 # PORT RATE MINUTES IDLE, sets the line and the host settings, and starts
-# the editor in place of the wrapper. Sourced by a wrapper, never run.
+# the editor in place of the wrapper. Sourced by a wrapper from the path
+# make install wrote into it, never run.
 #
-# Settings a sysop may give in the environment (all optional):
+# Settings a sysop may give, in the settings file or in the environment (all
+# optional):
 #   VORLAN_BIN          the editor (default: the installed one, else vorlan in PATH)
 #   VORLAN_DIR          directory to run in, where VORLHELP.TXT, QVORLHLP.TXT and
 #                       XVORLHLP.TXT are (default: the installed sample help files)
@@ -40,76 +42,110 @@
 #   VORLAN_QUOTE_AUTHOR whose initials go before quoted lines (default: line 2
 #                       of the host's MSGINF, the author being answered); set
 #                       it empty for quotes as the host wrote them
+# and any other VORLAN_ setting of the editor's own, which is passed on.
 #
-# A setting the wrapper cannot use ends it with a message on standard error
-# and exit code 1 before the editor starts: the host then takes the caller
-# back to its menu instead of leaving a screen nobody writes to.
+# The settings file is VORLAN_SETTINGS, an environment variable, else the one
+# make install wrote below (none when the wrappers are not installed). It
+# holds lines NAME=value for VORLAN_ names, blank lines and # comments; it is
+# read as data, never run by the shell, and a value in a pair of double or
+# single quotes loses them. A name set in the environment, even empty, wins
+# over the same name in the file.
+#
+# The host's information files (MSGINF, DOOR32.SYS) are read only when each
+# is a regular file of at most vd_info_max bytes, not a symbolic link: the
+# host writes a short file there, and anything else was put in its place.
+#
+# A setting the wrapper cannot use, or a number that is not one, ends it
+# with a message on standard error and exit code 1 before the editor starts:
+# the host then takes the caller back to its menu instead of leaving a
+# screen nobody writes to.
 
 # make install writes the installed paths here.
 VORLAN_BIN_DEFAULT=vorlan
 VORLAN_DIR_DEFAULT=
+VORLAN_SETTINGS_DEFAULT=
+
+vd_info_max=4096
+vd_cr=$(printf '\r')
 
 vorlan_fail() {
     printf '%s: %s\n' "${0##*/}" "$1" >&2
     exit 1
 }
 
-# $1 as a decimal number (blanks and a CR trimmed, a sign allowed), else $2.
-vorlan_int() {
-    vd_v=$(printf '%s' "$1" | tr -d ' \t\r')
+# vd_n: $1 as a whole number (digits after an optional -, blanks and a CR
+# around them dropped), or $2 when $1 is empty; anything else ends the
+# wrapper, $3 saying what the number is. More than 9 digits are taken as
+# 999999999, which sh still computes with.
+vorlan_number() {
+    vd_n=$1
+    while :; do
+        case $vd_n in
+            [" 	$vd_cr"]*) vd_n=${vd_n#?} ;;
+            *[" 	$vd_cr"]) vd_n=${vd_n%?} ;;
+            *) break ;;
+        esac
+    done
+    if [ -z "$vd_n" ]; then
+        vd_n=$2
+        return
+    fi
     vd_sign=
-    case $vd_v in
-        -*) vd_sign=-; vd_v=${vd_v#-} ;;
-        +*) vd_v=${vd_v#+} ;;
+    case $vd_n in
+        -*) vd_sign=-; vd_n=${vd_n#-} ;;
     esac
-    case $vd_v in
-        '' | *[!0-9]*) printf '%s\n' "$2"; return ;;
+    case $vd_n in
+        '' | *[!0-9]*) vorlan_fail "$3: not a number: $1" ;;
     esac
-    vd_v=${vd_v#"${vd_v%%[!0]*}"} # leading zeros would make sh read octal
-    [ -n "$vd_v" ] || vd_v=0
-    [ ${#vd_v} -le 9 ] || vd_v=999999999
-    printf '%s%s\n' "$vd_sign" "$vd_v"
+    vd_n=${vd_n#"${vd_n%%[!0]*}"} # leading zeros would make sh read octal
+    [ -n "$vd_n" ] || vd_n=0
+    [ ${#vd_n} -le 9 ] || vd_n=999999999
+    vd_n=$vd_sign$vd_n
 }
 
-# $1 kept within $2 to $3.
+# vd_n kept within $1 to $2.
 vorlan_clamp() {
-    if [ "$1" -lt "$2" ]; then
-        echo "$2"
-    elif [ "$1" -gt "$3" ]; then
-        echo "$3"
-    else
-        echo "$1"
+    if [ "$vd_n" -lt "$1" ]; then
+        vd_n=$1
+    elif [ "$vd_n" -gt "$2" ]; then
+        vd_n=$2
     fi
 }
 
-# Minutes for the editor from minutes left ($1): at least 1, at most 32767
-# (the editor reads the number in 16 bits, and more would turn negative).
-# Unknown: VORLAN_MINUTES, else 60.
+# vd_minutes: the minutes for the editor from minutes left ($1, which $2
+# names): at least 1, at most 32767 (the editor reads the number in 16
+# bits, and more would turn negative). Not told ($1 empty): VORLAN_MINUTES,
+# else 60.
 vorlan_minutes() {
-    vd_fallback=$(vorlan_int "${VORLAN_MINUTES-}" 60)
-    vorlan_clamp "$(vorlan_int "$1" "$vd_fallback")" 1 32767
+    vorlan_number "${VORLAN_MINUTES-}" 60 VORLAN_MINUTES
+    vorlan_number "$1" "$vd_n" "$2"
+    vorlan_clamp 1 32767
+    vd_minutes=$vd_n
 }
 
-# Minutes from seconds left ($1), rounded down.
+# vd_minutes from seconds left ($1, which $2 names), rounded down.
 vorlan_minutes_from_seconds() {
-    vd_s=$(vorlan_int "$1" '')
-    if [ -z "$vd_s" ]; then
-        vorlan_minutes ''
+    vorlan_number "$1" '' "$2"
+    if [ -z "$vd_n" ]; then
+        vorlan_minutes '' "$2"
     else
-        vorlan_minutes $((vd_s / 60))
+        vorlan_minutes $((vd_n / 60)) "$2"
     fi
 }
 
-# The rate for the editor from the host's ($1). Any rate the editor takes
-# as remote; 0, none, or one beyond 16 bits (115200 would be read as 49664,
-# and 65536 as local mode) gives 38400. The rate matters only on a serial
-# device; a pty or a socket ignores it.
+# vd_rate: the rate for the editor from the host's ($1, which $2 names). Any
+# rate the editor takes as remote; 0, none, or one beyond 16 bits (115200
+# would be read as 49664, and 65536 as local mode) gives 38400. The rate
+# matters only on a serial device; a pty or a socket ignores it.
 vorlan_rate() {
-    vd_r=$(vorlan_int "$1" 0)
-    if [ "$vd_r" -le 0 ] || [ "$vd_r" -gt 65535 ]; then
-        echo 38400
+    vorlan_number "$1" 0 "$2"
+    case $vd_n in
+        -*) vorlan_fail "$2: not a rate: $1" ;;
+    esac
+    if [ "$vd_n" -eq 0 ] || [ "$vd_n" -gt 65535 ]; then
+        vd_rate=38400
     else
-        echo "$vd_r"
+        vd_rate=$vd_n
     fi
 }
 
@@ -118,7 +154,7 @@ vorlan_rate() {
 vorlan_find() {
     vd_want=$(printf '%s' "$2" | tr '[:lower:]' '[:upper:]')
     for vd_f in "$1"/*; do
-        [ -e "$vd_f" ] || continue
+        [ -e "$vd_f" ] || [ -h "$vd_f" ] || continue
         vd_name=$(printf '%s' "${vd_f##*/}" | tr '[:lower:]' '[:upper:]')
         if [ "$vd_name" = "$vd_want" ]; then
             printf '%s\n' "$vd_f"
@@ -128,12 +164,16 @@ vorlan_find() {
     printf '%s/%s\n' "$1" "$2"
 }
 
-# The caller's screen height from the host ($1): a number of rows the
-# editor draws for, 16 to 200, else empty (0 is "unknown", as in telnet's
-# window size).
+# vd_rows: the caller's screen height from the host ($1, which $2 names): a
+# number of rows the editor draws for, 16 to 200, else empty (0 is
+# "unknown", as in telnet's window size).
 vorlan_rows() {
-    vd_rows=$(vorlan_int "$1" 0)
-    if [ "$vd_rows" -ge 16 ] && [ "$vd_rows" -le 200 ]; then echo "$vd_rows"; fi
+    vorlan_number "$1" 0 "$2"
+    case $vd_n in
+        -*) vorlan_fail "$2: not a number of rows: $1" ;;
+    esac
+    vd_rows=
+    if [ "$vd_n" -ge 16 ] && [ "$vd_n" -le 200 ]; then vd_rows=$vd_n; fi
 }
 
 # The caller's character set as the host tells it ($1), else auto: the
@@ -165,15 +205,16 @@ vorlan_no_charset() {
     esac
 }
 
-# The socket descriptor the host passed ($1) for the line; fails unless it is
-# a number naming an open socket. $2 says where the host passes it.
+# vd_fd: the socket descriptor the host passed ($1) for the line; fails
+# unless it is a number naming an open socket. $2 says where the host
+# passes it.
 vorlan_socket() {
-    vd_fd=$(vorlan_int "$1" '')
-    case $vd_fd in
-        '' | -*) vorlan_fail "not a socket descriptor: $1 ($2)" ;;
+    case $1 in
+        '' | *[!0-9]*) vorlan_fail "not a socket descriptor: $1 ($2)" ;;
     esac
-    [ -S "/dev/fd/$vd_fd" ] || vorlan_fail "descriptor $vd_fd is no open socket ($2)"
-    echo "$vd_fd"
+    vorlan_number "$1" '' "$2"
+    [ -S "/dev/fd/$vd_n" ] || vorlan_fail "descriptor $vd_n is no open socket ($2)"
+    vd_fd=$vd_n
 }
 
 # The host hands the caller over on a pseudo-terminal in this mode: standard
@@ -190,22 +231,49 @@ vorlan_no_utf8() {
     esac
 }
 
-# The caller, as the host's information files in directory $1 name them:
-# line 1 of MSGINF (who writes), else DOOR32.SYS's alias or real name.
-vorlan_caller() {
-    vd_f=$(vorlan_find "$1" MSGINF)
-    if [ -r "$vd_f" ]; then
-        vd_who=$(sed -n 1p "$vd_f" | tr -d '\r')
-        if [ -n "$vd_who" ]; then printf '%s\n' "$vd_who"; return; fi
-    fi
-    vd_who=$(vorlan_door32 "$1" 7)
-    [ -n "$vd_who" ] || vd_who=$(vorlan_door32 "$1" 6)
-    printf '%s\n' "$vd_who"
+# vd_text: the host's information file named $2 in directory $1 (found
+# regardless of case), "" when there is none. Anything but a regular file
+# of at most vd_info_max bytes ends the wrapper: a FIFO would never end a
+# read, a device never stop one, and a link make another file the host's.
+vorlan_info() {
+    vd_text=
+    vd_f=$(vorlan_find "$1" "$2")
+    [ ! -h "$vd_f" ] || vorlan_fail "$vd_f is a symbolic link, not the host's $2"
+    [ -e "$vd_f" ] || return 0
+    [ -f "$vd_f" ] || vorlan_fail "$vd_f is not a regular file, not the host's $2"
+    [ -r "$vd_f" ] || vorlan_fail "cannot read $vd_f"
+    vd_size=$(dd if="$vd_f" bs=$((vd_info_max + 1)) count=1 2>/dev/null | wc -c)
+    [ $((vd_size)) -le "$vd_info_max" ] ||
+        vorlan_fail "$vd_f has more than $vd_info_max bytes, not the host's $2"
+    vd_text=$(dd if="$vd_f" bs="$vd_info_max" count=1 2>/dev/null)
+}
+
+# Reads the host's MSGINF and DOOR32.SYS in directory $1, each as vorlan_info
+# allows, for vorlan_msginf and vorlan_door32.
+vorlan_host_files() {
+    vorlan_info "$1" MSGINF
+    vd_msginf=$vd_text
+    vorlan_info "$1" DOOR32.SYS
+    vd_door32=$vd_text
+}
+
+# Line $2 of text $1, without its CR; empty when absent.
+vorlan_text_line() {
+    printf '%s\n' "$1" | sed -n "${2}p" | tr -d '\r'
+}
+
+# Line $1 of the host's MSGINF, and of its DOOR32.SYS (vorlan_host_files).
+vorlan_msginf() {
+    vorlan_text_line "$vd_msginf" "$1"
+}
+vorlan_door32() {
+    vorlan_text_line "$vd_door32" "$1"
 }
 
 # Drafts the way the host can take them ($1: msgtmp, where the host keeps a
-# draft itself; store, a directory of drafts), for the caller named in the
-# host's files in directory $2. The sysop's own settings come first.
+# draft itself; store, a directory of drafts), for the caller the host's
+# files name: line 1 of MSGINF (who writes), else DOOR32.SYS's alias or real
+# name. The sysop's own settings come first.
 vorlan_drafts() {
     if [ -z "${VORLAN_DRAFTS+set}" ]; then
         case $1 in
@@ -218,20 +286,21 @@ vorlan_drafts() {
         return
     fi
     export VORLAN_DRAFTS
-    [ -n "${VORLAN_CALLER+set}" ] || VORLAN_CALLER=$(vorlan_caller "$2")
+    if [ -z "${VORLAN_CALLER+set}" ]; then
+        VORLAN_CALLER=$(vorlan_msginf 1)
+        [ -n "$VORLAN_CALLER" ] || VORLAN_CALLER=$(vorlan_door32 7)
+        [ -n "$VORLAN_CALLER" ] || VORLAN_CALLER=$(vorlan_door32 6)
+    fi
     if [ -n "$VORLAN_CALLER" ]; then export VORLAN_CALLER; else unset VORLAN_CALLER; fi
 }
 
 # The extended keys, and quotes behind the initials of the author being
-# answered, as line 2 of the host's MSGINF in directory $1 names them. The
-# sysop's own settings come first; empty ones take either away.
+# answered, as line 2 of the host's MSGINF names them. The sysop's own
+# settings come first; empty ones take either away.
 vorlan_keys() {
     : "${VORLAN_KEYS=extended}"
     if [ -n "$VORLAN_KEYS" ]; then export VORLAN_KEYS; else unset VORLAN_KEYS; fi
-    if [ -z "${VORLAN_QUOTE_AUTHOR+set}" ]; then
-        vd_f=$(vorlan_find "$1" MSGINF)
-        if [ -r "$vd_f" ]; then VORLAN_QUOTE_AUTHOR=$(sed -n 2p "$vd_f" | tr -d '\r'); fi
-    fi
+    [ -n "${VORLAN_QUOTE_AUTHOR+set}" ] || VORLAN_QUOTE_AUTHOR=$(vorlan_msginf 2)
     if [ -n "${VORLAN_QUOTE_AUTHOR-}" ]; then
         export VORLAN_QUOTE_AUTHOR
     else
@@ -239,11 +308,50 @@ vorlan_keys() {
     fi
 }
 
-# Line $2 of DOOR32.SYS in directory $1, without its CR; empty when absent.
-vorlan_door32() {
-    vd_f=$(vorlan_find "$1" DOOR32.SYS)
-    [ -r "$vd_f" ] || return 0
-    sed -n "${2}p" "$vd_f" | tr -d '\r'
+# The sysop's settings file, read as data: every VORLAN_ name in it is set
+# and exported unless the environment set it already.
+vorlan_settings() {
+    vd_file=${VORLAN_SETTINGS-$VORLAN_SETTINGS_DEFAULT}
+    [ -n "$vd_file" ] || return 0
+    if [ ! -e "$vd_file" ]; then
+        # The installed file may have been taken away; one named is wanted.
+        [ -z "${VORLAN_SETTINGS-}" ] || vorlan_fail "VORLAN_SETTINGS: no file $vd_file"
+        return 0
+    fi
+    [ -f "$vd_file" ] || vorlan_fail "settings: $vd_file is not a regular file"
+    [ -r "$vd_file" ] || vorlan_fail "settings: cannot read $vd_file"
+    vd_number=0
+    vd_from_file=' '
+    while IFS= read -r vd_line || [ -n "$vd_line" ]; do
+        vd_number=$((vd_number + 1))
+        vd_line=${vd_line%"$vd_cr"}
+        case $vd_line in
+            '' | '#'*) continue ;;
+            VORLAN_SETTINGS=*) vorlan_fail "$vd_file line $vd_number: VORLAN_SETTINGS names this file" ;;
+            VORLAN_?*=*) ;;
+            *) vorlan_fail "$vd_file line $vd_number: not NAME=value of a VORLAN_ setting" ;;
+        esac
+        vd_name=${vd_line%%=*}
+        case $vd_name in
+            *[!ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_]*)
+                vorlan_fail "$vd_file line $vd_number: no setting $vd_name" ;;
+        esac
+        vd_value=${vd_line#*=}
+        case $vd_value in
+            \"*\" | \'*\')
+                vd_value=${vd_value#?}
+                vd_value=${vd_value%?}
+                ;;
+        esac
+        # The name is checked above: eval sees only capitals, digits and _.
+        eval "vd_set=\${$vd_name+set}"
+        case $vd_from_file in
+            *" $vd_name "*) ;;
+            *) [ -z "$vd_set" ] || continue ;;
+        esac
+        vd_from_file="$vd_from_file$vd_name "
+        export "$vd_name=$vd_value"
+    done <"$vd_file"
 }
 
 # Starts the editor on the line at $1 (stdio or fd:N, with the options the
@@ -281,12 +389,18 @@ vorlan_start() {
         *) VORLAN_MSGTMP=$(pwd)/$VORLAN_MSGTMP ;;
     esac
     export VORLAN_MSGTMP
-    vd_idle=$(vorlan_clamp "$(vorlan_int "${VORLAN_IDLE-}" 300)" 1 32767)
+    vorlan_number "${VORLAN_IDLE-}" 300 VORLAN_IDLE
+    vorlan_clamp 1 32767
+    vd_idle=$vd_n
     vd_dir=${VORLAN_DIR-$VORLAN_DIR_DEFAULT}
     if [ -n "$vd_dir" ]; then
         cd "$vd_dir" || vorlan_fail "cannot enter $vd_dir"
     fi
     vd_bin=${VORLAN_BIN:-$VORLAN_BIN_DEFAULT}
+    case $vd_bin in
+        */*) [ -f "$vd_bin" ] && [ -x "$vd_bin" ] || vorlan_fail "no program $vd_bin (VORLAN_BIN)" ;;
+        *) command -v "$vd_bin" >/dev/null 2>&1 || vorlan_fail "no program $vd_bin in PATH (VORLAN_BIN)" ;;
+    esac
     vd_word=${VORLAN_OPTION_WORD-}
     case $vd_word in
         '') set -- 1 "$2" "$3" "$vd_idle" ;;
@@ -296,3 +410,5 @@ vorlan_start() {
     esac
     exec "$vd_bin" "$@"
 }
+
+vorlan_settings

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the Debian package of one build of the program with dpkg-deb:
-# the build's install rules stage the files under /usr, then the program
-# is stripped, the manual page and the changelog compressed as Debian
-# ships them, and the control files written.
+# the build's install rules stage the files under /usr and the sysop's
+# settings for the host wrappers in /etc (a conffile), then the program is
+# stripped, the manual page and the changelog compressed as Debian ships
+# them, and the control files written.
 #
 #   build-deb.sh BUILD_DIR VERSION ARCH CXX STRIP OUTPUT.deb
 #
@@ -53,11 +54,13 @@ for library in libc.a libstdc++.a libgcc.a libgcc_eh.a; do
 done
 
 mkdir -m 755 "$root/DEBIAN"
+# dpkg keeps a conffile's own checksum; md5sums lists the rest.
+(cd "$root" && find etc -type f | LC_ALL=C sort | sed 's|^|/|') >"$root/DEBIAN/conffiles"
 (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$root/DEBIAN/md5sums"
-size=$(du -sk "$root/usr" | cut -f1)
+size=$(du -sk "$root/usr" "$root/etc" | awk '{ total += $1 } END { print total }')
 sed -e "s|@VERSION@|$version|" -e "s|@ARCH@|$arch|" -e "s|@SIZE@|$size|" \
     -e "s|@BUILT_USING@|$built_using|" "$here/control.in" >"$root/DEBIAN/control"
-chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums" "$root/DEBIAN/conffiles"
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 mkdir -p "$(dirname "$output")"

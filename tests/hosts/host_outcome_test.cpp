@@ -114,6 +114,8 @@ struct Call {
         Spawn setup;
         setup.env = base_environment(dir.path);
         set_env(setup.env, "VORLAN_BIN", VORLAN_BINARY);
+        set_env(setup.env, "VORLAN_HOSTS_LIBRARY",
+                std::string(VORLAN_HOSTS_DIR) + "/vorlan-door.sh");
         if (*shape.setting != '\0') {
             const std::string e = shape.setting;
             set_env(setup.env, e.substr(0, e.find('=')), e.substr(e.find('=') + 1));

@@ -69,11 +69,13 @@ case_() {
     (
         cd "${CASE_DIR:-$work/sbbs/node1}" || exit 99
         # shellcheck disable=SC2086
-        exec "$line_for" $line env -u VORLAN_MSGTMP -u VORLAN_ABORT \
+        # A wrapper that hangs fails the case instead of the whole test.
+        exec timeout 60 "$line_for" $line env -u VORLAN_MSGTMP -u VORLAN_ABORT \
             -u VORLAN_LINE_OPTIONS -u VORLAN_IDLE -u VORLAN_MINUTES -u VORLAN_OPTION_WORD \
             -u VORLAN_DIR -u VORLAN_MAGICKA_PATH -u VORLAN_MAGICKA_MODE -u VORLAN_ROWS \
-            -u VORLAN_HOST_ROWS -u VORLAN_CHARSET -u VORLAN_DRAFTS -u VORLAN_CALLER -u VORLAN_WARN -u VORLAN_KEYS -u VORLAN_QUOTE_AUTHOR \
-            HOME="$work/home" \
+            -u VORLAN_HOST_ROWS -u VORLAN_CHARSET -u VORLAN_DRAFTS -u VORLAN_CALLER -u VORLAN_WARN \
+            -u VORLAN_KEYS -u VORLAN_QUOTE_AUTHOR -u VORLAN_SETTINGS HOME="$work/home" \
+            VORLAN_HOSTS_LIBRARY="$hosts/vorlan-door.sh" \
             VORLAN_BIN="$fake" VORLAN_TEST_RECORD="$record" "$@"
     ) >/dev/null 2>"$work/stderr"
     status=$?
@@ -152,8 +154,6 @@ case_ "sbbs: 30 seconds still give a minute" 0 "$(expect "1 38400 1 300" stdio,v
 case_ "sbbs: no time left" 0 "$(expect "1 38400 1 300" stdio,vt "$N1/MSGTMP")" -- "$S" "$N1/MSGTMP" 0
 case_ "sbbs: unlimited time is capped at 32767 minutes" 0 \
     "$(expect "1 38400 32767 300" stdio,vt "$N1/MSGTMP")" -- "$S" "$N1/MSGTMP" 4294967295
-case_ "sbbs: time not a number gives the default" 0 \
-    "$(expect "1 38400 60 300" stdio,vt "$N1/MSGTMP")" -- "$S" "$N1/MSGTMP" "%T"
 case_ "sbbs: rows 0 are unknown" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
     "$S" "$N1/MSGTMP" 600 0
 case_ "sbbs: rows the editor cannot draw for are none" 0 \
@@ -172,8 +172,6 @@ case_ "sbbs: the sysop's character set comes first" 0 \
 case_ "sbbs: none, the line options alone" 0 \
     "$(CHARSET="(unset)" expect "1 38400 10 300" stdio,vt "$N1/MSGTMP" 24)" -- \
     VORLAN_CHARSET= "$S" "$N1/MSGTMP" 600 24 utf-8
-case_ "sbbs: rows not expanded by an older version" 0 \
-    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- "$S" "$N1/MSGTMP" 600 "%R"
 case_ "sbbs: relative file is made absolute" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/msgtmp")" -- \
     "$S" msgtmp 600
 case_ "sbbs: a directory holds MSGTMP" 0 "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- \
@@ -181,6 +179,85 @@ case_ "sbbs: a directory holds MSGTMP" 0 "$(expect "1 38400 10 300" stdio,vt "$N
 case_ "sbbs: too few arguments" 1 - -- "$S" "$N1/MSGTMP"
 case_ "sbbs: too many arguments" 1 - -- "$S" "$N1/MSGTMP" 600 24 utf-8 38400
 case_ "sbbs: no utf8, the host converts" 1 - -- VORLAN_LINE_OPTIONS=vt,utf8 "$S" "$N1/MSGTMP" 600
+
+# A number that is not one is refused, never replaced by a default: in the
+# host's arguments, in its DOOR32.SYS and in the sysop's settings.
+ran=$work/ran
+mkdir -p "$work/magicka/node6"
+printf '2\r\n7\r\n38400\r\nMagicka\r\n1\r\nJo\r\njo\r\n20\r\n22 minutes\r\n1\r\n6\r\n' \
+    >"$work/magicka/node6/door32.sys"
+case_ "numbers: SECONDS_LEFT that would run a command" 1 - -- "$S" "$N1/MSGTMP" "\$(touch $ran)"
+case_ "numbers: ROWS left unexpanded" 1 - -- "$S" "$N1/MSGTMP" 600 "%R"
+case_ "numbers: VORLAN_IDLE" 1 - -- VORLAN_IDLE=5m "$S" "$N1/MSGTMP" 600
+case_ "numbers: VORLAN_MINUTES" 1 - -- VORLAN_MINUTES=1h "$M" "$work/mystic/temp3"
+CASE_DIR=$WT
+case_ "numbers: MINUTES_LEFT with a tail" 1 - -- "$W" "$WT/msgtmp" 45x
+case_ "numbers: negative ROWS" 1 - -- "$W" "$WT/msgtmp" 45 stdio -25
+CASE_DIR=$work/magicka
+case_ "numbers: minutes of door32.sys" 1 - -- "$K" 6 7
+unset CASE_DIR
+[ -e "$ran" ] && { failures=$((failures + 1)); echo "FAIL numbers: a number ran as a command"; }
+
+# The host's files are read only as short regular files: a FIFO would hang
+# the wrapper, a device fill its memory, a link make another file the
+# caller's. Each is refused; a file of the most bytes allowed is read.
+mkdir -p "$work/sbbs/node9" "$work/magicka/node7"
+printf 'Someone Else\r\n' >"$work/other"
+for kind in "a FIFO" "a link to a device" "a link to another file" "a dangling link" \
+    "a directory" "longer than 4096 bytes"; do
+    rm -rf "$work/sbbs/node9/MSGINF"
+    case $kind in
+        "a FIFO") mkfifo "$work/sbbs/node9/MSGINF" ;;
+        "a link to a device") ln -s /dev/zero "$work/sbbs/node9/MSGINF" ;;
+        "a link to another file") ln -s "$work/other" "$work/sbbs/node9/MSGINF" ;;
+        "a dangling link") ln -s "$work/nothing" "$work/sbbs/node9/MSGINF" ;;
+        "a directory") mkdir "$work/sbbs/node9/MSGINF" ;;
+        *) { printf 'Al Writer\r\nSysop\r\n'; head -c 4079 /dev/zero | tr '\0' x; } \
+            >"$work/sbbs/node9/MSGINF" ;;
+    esac
+    case_ "host files: MSGINF $kind" 1 - -- "$S" "$work/sbbs/node9/MSGTMP" 600
+done
+{ printf 'Al Writer\r\nSysop\r\n'; head -c 4078 /dev/zero | tr '\0' x; } >"$work/sbbs/node9/MSGINF"
+case_ "host files: MSGINF of 4096 bytes" 0 \
+    "$(CALLER="Al Writer" AUTHOR=Sysop expect "1 38400 10 300" stdio,vt "$work/sbbs/node9/MSGTMP" \
+        "(unset)" remove "$N1")" -- "$S" "$work/sbbs/node9/MSGTMP" 600
+mkfifo "$work/magicka/node7/DOOR32.SYS"
+CASE_DIR=$work/magicka
+case_ "host files: DOOR32.SYS a FIFO" 1 - -- "$K" 7 7
+unset CASE_DIR
+
+# The wrapper's library is where the installation, or here the test, says:
+# never beside a link that the wrapper was started through.
+mkdir "$work/links"
+ln -s "$S" "$work/links/vorlan-synchronet"
+printf 'touch "%s"\n' "$work/planted" >"$work/links/vorlan-door.sh"
+case_ "library: started through a link beside a planted vorlan-door.sh" 0 \
+    "$(expect "1 38400 10 300" stdio,vt "$N1/MSGTMP")" -- "$work/links/vorlan-synchronet" "$N1/MSGTMP" 600
+[ -e "$work/planted" ] && { failures=$((failures + 1)); echo "FAIL library: the planted file ran"; }
+case_ "library: not installed and not named" 1 - -- VORLAN_HOSTS_LIBRARY= "$S" "$N1/MSGTMP" 600
+case_ "program: a VORLAN_BIN that is not there" 1 - -- VORLAN_BIN="$work/nowhere/vorlan" \
+    "$S" "$N1/MSGTMP" 600
+
+# The sysop's settings file: read as data, CR LF or LF, a pair of quotes
+# taken off, every VORLAN_ name passed on, the environment's first.
+conf=$work/hosts.conf
+printf '%s\n' "# The sysop's settings" '' 'VORLAN_IDLE=120' "VORLAN_CALLER=\$(touch $ran)" \
+    'VORLAN_QUOTE_AUTHOR="Ann Other"' "VORLAN_WARN=''" 'VORLAN_LINE_OPTIONS=bbs' 'VORLAN_KEYS=extended' |
+    sed '5s/$/\r/' >"$conf"
+case_ "settings file: read as data, the environment first" 0 \
+    "$(CALLER="\$(touch $ran)" AUTHOR="Ann Other" WARN="(unset)" KEYS="(unset)" \
+        expect "1 38400 10 120" stdio,vt,lean "$N1/MSGTMP")" -- \
+    VORLAN_SETTINGS="$conf" VORLAN_LINE_OPTIONS=vt,lean VORLAN_KEYS= "$S" "$N1/MSGTMP" 600
+[ -e "$ran" ] && { failures=$((failures + 1)); echo "FAIL settings file: a value ran as a command"; }
+for line in 'PATH=/tmp' 'export VORLAN_IDLE=120' 'VORLAN_IDLE = 120' 'VORLAN_$(id)=1' \
+    "VORLAN_SETTINGS=$conf"; do
+    printf '%s\n' "$line" >"$conf"
+    case_ "settings file: refuses $line" 1 - -- VORLAN_SETTINGS="$conf" "$S" "$N1/MSGTMP" 600
+done
+case_ "settings file: a file named that is not there" 1 - -- VORLAN_SETTINGS="$work/none.conf" \
+    "$S" "$N1/MSGTMP" 600
+mkfifo "$work/fifo.conf"
+case_ "settings file: a FIFO" 1 - -- VORLAN_SETTINGS="$work/fifo.conf" "$S" "$N1/MSGTMP" 600
 
 # The sysop's settings, through one wrapper.
 case_ "settings: idle allowance" 0 "$(expect "1 38400 10 120" stdio,vt "$N1/MSGTMP")" -- \
@@ -312,7 +389,8 @@ unset CASE_DIR DRAFTS CALLER CHARSET
 
 # The wrapper becomes the editor: the host's signals reach the editor itself.
 rm -f "$work/record"
-(cd "$N1" && VORLAN_BIN="$fake" VORLAN_TEST_RECORD="$work/record" exec "$S" MSGTMP 600) &
+(cd "$N1" && VORLAN_HOSTS_LIBRARY="$hosts/vorlan-door.sh" VORLAN_BIN="$fake" \
+    VORLAN_TEST_RECORD="$work/record" exec "$S" MSGTMP 600) &
 wrapper_pid=$!
 wait "$wrapper_pid"
 if [ "$(sed -n 's/^pid: //p' "$work/record")" = "$wrapper_pid" ]; then

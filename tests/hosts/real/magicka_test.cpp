@@ -1,10 +1,15 @@
 // VORLAN under Magicka itself, built from its source, in both of its modes:
 // "External Editor Stdio = true" (Magicka relays the caller on its own
 // pseudo-terminal) and "= false" (the editor owns the caller's telnet
-// socket, VORLAN_MAGICKA_MODE=socket). A caller created for the test in
-// Magicka's user database logs in with Debian's telnet, posts a message
-// that wraps, reads it back, replies with a marked and inserted quote,
-// abandons a message and hangs up in the middle of one. Every outcome is
+// socket, VORLAN_MAGICKA_MODE=socket). VORLAN is installed and set up as
+// the recipe tells a sysop: the installed wrapper in Magicka's bbs.ini, the
+// drafts in the installed settings file, Magicka started with SIGPIPE
+// ignored. A caller created for the test in Magicka's user database, whose
+// terminal speaks UTF-8, logs in with Debian's telnet, posts a message that
+// wraps, reads it back, replies with a marked and inserted quote, abandons
+// a message and hangs up in the middle of one; then calls again on a
+// terminal of 50 rows, on the node the hang-up left free, takes the draft
+// back and writes on past the bottom of the screen. Every outcome is
 // checked in Magicka's JAM message base, byte for byte, and in node1.
 #include <sys/utsname.h>
 
@@ -82,7 +87,7 @@ class RealMagicka : public RealHostTest {
     RealMagicka() : RealHostTest("magicka") {}
 
     // Magicka's BBS directory, as its sysop would set it up, with one caller.
-    void make_board(bool stdio) {
+    void make_board(bool stdio) override {
         const std::string dist = host_build("magicka") + "/magicka/dist";
         ASSERT_TRUE(run_ok({"cp", "-r", dist + "/ansis", dist + "/menus", dist + "/scripts",
                             dist + "/magicka.strings", dir.path},
@@ -90,7 +95,9 @@ class RealMagicka : public RealHostTest {
         for (const char* d : {"config", "logs", "msgs", "files", "files/misc"}) dir.make_dir(d);
         for (const char* f : {"s10.ini", "archivers.ini", "protocols.ini", "doors.ini"})
             ASSERT_TRUE(run_ok({"cp", dist + "/config/" + f, dir / "config"}, dir.path));
-        const std::string editor = std::string(VORLAN_HOSTS_DIR) + "/vorlan-magicka";
+        installed_ = install_vorlan(dir / "vorlan", "VORLAN_DRAFTS=" + dir / "drafts" + "\n");
+        if (HasFailure()) return;
+        const std::string editor = installed_.wrapper("vorlan-magicka");
         // Every network feature off, the one listener on a port of this run.
         write_file(dir / "config/bbs.ini",
                    filled(R"([main]
@@ -161,9 +168,9 @@ Upload Path = @BBS@/files/misc
                                                        {{"@BBS@", dir.path}}));
         // The caller, in Magicka's user database: its password is the
         // SHA-256 of the password and the salt, as Magicka checks it; it
-        // uses the external editor (YES). In stdio mode its terminal speaks
-        // UTF-8 (code page 1), which Magicka converts to and from the
-        // editor's code page 437; on the socket it is code page 437.
+        // uses the external editor (YES), and its terminal speaks UTF-8
+        // (code page 1), which Magicka converts to and from the editor's
+        // code page 437 in stdio mode, and passes as it is on the socket.
         const std::string columns =
             "loginname TEXT COLLATE NOCASE, password TEXT, salt TEXT, firstname TEXT, "
             "lastname TEXT, email TEXT, location TEXT, sec_level INTEGER, last_on INTEGER, "
@@ -181,52 +188,25 @@ Upload Path = @BBS@/files/misc
              "CREATE TABLE users (Id INTEGER PRIMARY KEY, " + columns +
                  "); INSERT INTO users VALUES (1, 'tester', '" + hash +
                  "', 'SALTSALTSA', 'Test', 'Caller', 'tester@example.invalid', 'Here', 10, 0, "
-                 "60, 0, 0, 0, 0, 0, 0, 0, 0, 1, " +
-                 (stdio ? "1" : "0") + ", 1, 0, '', 0);"},
+                 "60, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, '', 0);"},
             dir.path));
     }
 
-    void start_board() {
+    // As the recipe starts Magicka: in its BBS directory, where the wrapper
+    // finds node1, with SIGPIPE ignored, which Magicka keeps and so lives
+    // through writing to a caller gone in socket mode.
+    void start_board() override {
         Spawn setup;
-        setup.argv = {host_build("magicka") + "/magicka/magicka", "config/bbs.ini"};
+        setup.argv = {
+            "/bin/sh", "-c",
+            "trap '' PIPE; exec '" + host_build("magicka") + "/magicka/magicka' config/bbs.ini"};
         setup.env = peers::base_environment(dir.path);
-        peers::set_env(setup.env, "VORLAN_BIN", VORLAN_BINARY);
-        peers::set_env(setup.env, "VORLAN_DIR", VORLAN_HELP_DIR);
-        setup.cwd = dir.path;  // Magicka's BBS directory, where the wrapper finds node1
-        server = std::make_unique<HostServer>(setup, dir / "magicka.log");
+        setup.cwd = dir.path;
+        server = std::make_unique<HostServer>(setup, dir / "magicka.log", installed_.program());
         ASSERT_TRUE(server->listening(ports.port(0))) << server->log();
     }
 
-    std::vector<JamMessage> posts() { return jam_messages(dir / "msgs/general"); }
-
-    // From the mail menu: a new message to ALL; the editor is up.
-    void start_post(Caller& caller, const std::string& subject) {
-        caller.type("p");
-        ASSERT_TRUE(caller.see("TO:")) << caller.dump();
-        caller.line("");
-        ASSERT_TRUE(caller.see("SUBJECT:")) << caller.dump();
-        caller.line(subject);
-        enter_editor(caller, false);
-    }
-
-    // From Magicka's reader: a reply to the message shown; the editor is up.
-    void start_reply(Caller& caller) {
-        caller.type("r");
-        ASSERT_TRUE(caller.see("Change Subject? (Y/N)")) << caller.dump();
-        caller.type("n");
-        enter_editor(caller, true);
-    }
-
-    void run(bool stdio) {
-        make_board(stdio);
-        if (HasFatalFailure()) return;
-        start_board();
-        if (HasFatalFailure()) return;
-        // Magicka drops the LF of a CR LF itself in stdio mode. On the
-        // socket the editor would find the LF of the Enter that ended the
-        // subject, which Magicka leaves behind, and take it for the key
-        // that its opening screen waits for: telnet's CR NUL there.
-        Caller caller(dir, ports.port(0), stdio ? Enter::cr_lf : Enter::cr_nul);
+    void log_in(Caller& caller) {
         ASSERT_TRUE(caller.started());
         ASSERT_TRUE(caller.see("Login:>")) << caller.dump();
         caller.line("tester");
@@ -237,6 +217,39 @@ Upload Path = @BBS@/files/misc
         ASSERT_TRUE(caller.see("[Time Left")) << caller.dump();
         caller.type("m");
         ASSERT_TRUE(caller.see("Conference: (0) Local Mail")) << caller.dump();
+    }
+
+    std::vector<JamMessage> posts() { return jam_messages(dir / "msgs/general"); }
+
+    // From the mail menu: a new message to ALL; the editor is up, and asks
+    // about the caller's draft when there is one.
+    void start_post(Caller& caller, const std::string& subject, bool draft = false) {
+        caller.type("p");
+        ASSERT_TRUE(caller.see("TO:")) << caller.dump();
+        caller.line("");
+        ASSERT_TRUE(caller.see("SUBJECT:")) << caller.dump();
+        caller.line(subject);
+        enter_editor(caller, false, draft);
+    }
+
+    // From Magicka's reader: a reply to the message shown; the editor is up.
+    void start_reply(Caller& caller) {
+        caller.type("r");
+        ASSERT_TRUE(caller.see("Change Subject? (Y/N)")) << caller.dump();
+        caller.type("n");
+        enter_editor(caller, true);
+    }
+
+    // Magicka drops the LF of a CR LF itself in stdio mode. On the socket
+    // the editor would find the LF of the Enter that ended the subject,
+    // which Magicka leaves behind, and take it for the key that its opening
+    // screen waits for: telnet's CR NUL there.
+    static Enter enter_for(bool stdio) { return stdio ? Enter::cr_lf : Enter::cr_nul; }
+
+    void first_call(bool stdio) override {
+        Caller caller(dir, ports.port(0), enter_for(stdio));
+        log_in(caller);
+        if (HasFatalFailure()) return;
 
         // A message that wraps. The editor runs on the line the recipe's
         // mode gives it, with Magicka's 24 rows in stdio mode.
@@ -315,7 +328,37 @@ Upload Path = @BBS@/files/misc
         EXPECT_EQ(posts().size(), 2u);
         EXPECT_FALSE(dir.exists("node1/MSGTMP"));
         EXPECT_TRUE(server->alive()) << server->log();
+        // Magicka's process for the caller ended as it should: the node is
+        // no longer marked in use.
+        EXPECT_FALSE(dir.exists("nodeinuse.1")) << server->log();
     }
+
+    // The same caller again, on a terminal of 50 rows: node 1 once more,
+    // the draft of the call that was lost offered and taken back. The
+    // editor draws Magicka's 24 rows in stdio mode, the caller's 50 on the
+    // socket, where the caller's telnet tells them.
+    void second_call(bool stdio) override {
+        Caller caller(dir, ports.port(0), enter_for(stdio), 50);
+        log_in(caller);
+        if (HasFatalFailure()) return;
+        start_post(caller, "Taken back", true);
+        if (HasFatalFailure()) return;
+        const std::vector<pid_t> editors = server->editors();
+        ASSERT_EQ(editors.size(), 1u);
+        EXPECT_EQ(environment_of(editors[0], "VORLAN_MSGTMP"), dir / "node1/MSGTMP");
+        std::string saved;
+        take_back_and_write_on(caller, stdio ? 24 : 50, saved);
+        if (HasFatalFailure()) return;
+        caller.keys({"C-k", "d"});
+        ASSERT_TRUE(peers::eventually([&] { return posts().size() == 3; }, WAIT_MS))
+            << caller.dump();
+        EXPECT_EQ(read_file(dir / "node1/MSGTMP"), saved);
+        const std::vector<JamMessage> messages = posts();
+        EXPECT_EQ(messages[2].subject, "Taken back");
+        EXPECT_EQ(messages[2].text, posted(saved));
+    }
+
+    Installed installed_;
 };
 
 TEST_F(RealMagicka, ExternalEditorStdioTrue) {

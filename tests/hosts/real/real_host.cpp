@@ -178,6 +178,19 @@ bool run_ok(const std::vector<std::string>& argv, const std::string& cwd, std::s
     return code == 0;
 }
 
+Installed install_vorlan(const std::string& prefix, const std::string& settings) {
+    Installed installed{prefix};
+    // The component, whose manifest is the package's: the build's own
+    // install_manifest.txt is make uninstall's, which another test may be
+    // reading.
+    if (run_ok({VORLAN_CMAKE, "--install", VORLAN_BUILD_DIR, "--prefix", prefix, "--component",
+                "vorlan"},
+               prefix.substr(0, prefix.rfind('/')))) {
+        std::ofstream(installed.settings(), std::ios::app) << settings;
+    }
+    return installed;
+}
+
 PortBlock::PortBlock(int count) {
     // Below the kernel's range for outgoing connections (32768 and up).
     std::mt19937 random(static_cast<unsigned>(::getpid() ^ now_ms()));
@@ -205,7 +218,8 @@ PortBlock::~PortBlock() {
     for (const int fd : locks_) ::close(fd);
 }
 
-HostServer::HostServer(const Spawn& setup, const std::string& log) : log_(log) {
+HostServer::HostServer(const Spawn& setup, const std::string& log, const std::string& program)
+    : log_(log), program_(program) {
     Spawn s = setup;
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     s.out = s.err = out;
@@ -255,7 +269,7 @@ std::vector<pid_t> HostServer::descendants() const {
 std::vector<pid_t> HostServer::editors() const {
     std::vector<pid_t> found;
     char binary[PATH_MAX];
-    if (::realpath(VORLAN_BINARY, binary) == nullptr) return found;
+    if (::realpath(program_.c_str(), binary) == nullptr) return found;
     for (const pid_t p : descendants()) {
         if (executable_of(p) == binary) found.push_back(p);
     }
@@ -283,7 +297,7 @@ void HostServer::end() {
     pid_ = -1;
 }
 
-Caller::Caller(const ScratchDir& dir, int port, Enter enter)
+Caller::Caller(const ScratchDir& dir, int port, Enter enter, int rows)
     : bell_file_(dir / "bells"), tmux_(VORLAN_TMUX, dir.path) {
     if (!peers::have_tool(VORLAN_TMUX, "tmux") || !peers::have_tool(VORLAN_TELNET, "telnet"))
         return;
@@ -291,7 +305,7 @@ Caller::Caller(const ScratchDir& dir, int port, Enter enter)
     if (enter == Enter::cr_lf) write_file(dir / ".telnetrc", "127.0.0.1\n toggle crlf\n");
     started_ = tmux_.start(std::string("'") + VORLAN_TELNET + "' 127.0.0.1 " +
                                std::to_string(port) + "; exec sleep 600",
-                           dir.path, {});
+                           dir.path, {}, rows);
     if (started_) tmux_.record_bells(bell_file_);
 }
 
@@ -312,13 +326,15 @@ void Caller::hang_up() {
     tmux_.keys({"Enter"});
 }
 
-void enter_editor(Caller& caller, bool reply) {
+void enter_editor(Caller& caller, bool reply, bool draft) {
     ASSERT_TRUE(caller.see(reply ? "This is a Reply -- Quotes in Quote buffer."
                                  : "Not a Reply -- No Quotes in Quote buffer."))
         << caller.dump();
     ASSERT_TRUE(caller.see("Press CTRL-K ? for Help, Press any key ...")) << caller.dump();
     caller.type("x");
-    ASSERT_TRUE(caller.see("Insert : On")) << caller.dump();
+    ASSERT_TRUE(
+        caller.see(draft ? "Your last message was not saved.  Take it back? [y/N]" : "Insert : On"))
+        << caller.dump();
 }
 
 void expect_editor_line(const HostServer& server, const std::string& line, bool descriptor,
@@ -380,13 +396,70 @@ void abandon(Caller& caller) {
 }
 
 void hang_up_while_writing(Caller& caller, HostServer& server) {
-    caller.type("Half a message");
-    ASSERT_TRUE(caller.see("Half a message")) << caller.dump();
+    caller.type(HALF);
+    ASSERT_TRUE(caller.see(HALF)) << caller.dump();
     ASSERT_EQ(server.editors().size(), 1u);
     caller.hang_up();
     EXPECT_TRUE(caller.see("Connection closed.")) << caller.dump();
     EXPECT_TRUE(peers::eventually([&] { return server.descendants().empty(); }, WAIT_MS))
         << server.descendants().size() << " processes left";
+}
+
+namespace {
+
+// Whether rows 2 to `rows` of the screen show the message as the editor's
+// window onto it: the row of its last line (the cursor's) and every row
+// above and below in its place, the rows past its end empty.
+bool shows_window(const std::vector<std::string>& screen, const std::vector<std::string>& message,
+                  int rows) {
+    if (screen.size() < static_cast<size_t>(rows)) return false;
+    const auto last = std::find(screen.begin() + 1, screen.begin() + rows, message.back());
+    if (last == screen.begin() + rows) return false;
+    // Row 2 (screen index 1) shows message line `first`.
+    const long first = static_cast<long>(message.size()) - 1 - (last - screen.begin() - 1);
+    for (long r = 1; r < rows; ++r) {
+        const long line = first + r - 1;
+        const std::string want = line >= 0 && line < static_cast<long>(message.size())
+                                     ? message[static_cast<size_t>(line)]
+                                     : "";
+        if (screen[static_cast<size_t>(r)] != want) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void take_back_and_write_on(Caller& caller, int rows, std::string& saved) {
+    caller.type("y");
+    ASSERT_TRUE(caller.see(HALF)) << caller.dump();
+    std::vector<std::string> message{HALF};
+    const auto write_to = [&](size_t lines) {
+        while (message.size() < lines) {
+            char line[16];
+            std::snprintf(line, sizeof line, "Line %02zu", message.size() - 1);
+            message.push_back(message.size() == 1 ? UTF8_LINE : line);
+            caller.keys({"Enter"});
+            caller.type(message.back());
+        }
+    };
+    const size_t window = static_cast<size_t>(rows) - 1;
+    write_to(window);
+    EXPECT_TRUE(peers::eventually(
+        [&] {
+            const auto screen = caller.screen();
+            return std::equal(message.begin(), message.end(), screen.begin() + 1);
+        },
+        WAIT_MS))
+        << "the message does not fill rows 2 to " << rows << "\n"
+        << caller.dump();
+    write_to(window + 12);
+    EXPECT_TRUE(
+        peers::eventually([&] { return shows_window(caller.screen(), message, rows); }, WAIT_MS))
+        << "rows 2 to " << rows << " are no window onto the message\n"
+        << caller.dump();
+    saved.clear();
+    for (const std::string& line : message)
+        saved += (line == UTF8_LINE ? "Caf\x82 au lait." : line) + "\r\n";
 }
 
 std::string rows_text(const std::vector<std::string>& rows) {

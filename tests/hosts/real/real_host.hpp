@@ -51,6 +51,20 @@ std::string filled(std::string text,
 bool run_ok(const std::vector<std::string>& argv, const std::string& cwd,
             std::string* output = nullptr);
 
+// VORLAN installed under `prefix` as make install and the package install
+// it (cmake --install of this build, its component), the wrappers told
+// where everything went; the sysop's settings file, installed as a
+// commented sample, then gets `settings` added, as a sysop edits it.
+struct Installed {
+    std::string prefix;
+    std::string program() const { return prefix + "/bin/vorlan"; }
+    std::string wrapper(const std::string& name) const {
+        return prefix + "/share/vorlan/hosts/" + name;
+    }
+    std::string settings() const { return prefix + "/etc/vorlan/hosts.conf"; }
+};
+Installed install_vorlan(const std::string& prefix, const std::string& settings);
+
 // Consecutive loopback ports, held for this run: a lock file per port keeps
 // other runs of these tests off them, and nothing else listens on them when
 // they are taken.
@@ -68,10 +82,11 @@ class PortBlock {
 };
 
 // A host's server, started by the test, its output in a log; when the test
-// ends, the server and everything it started are ended by their ids.
+// ends, the server and everything it started are ended by their ids. The
+// editors it runs are the processes of `program`.
 class HostServer {
   public:
-    HostServer(const Spawn& setup, const std::string& log);
+    HostServer(const Spawn& setup, const std::string& log, const std::string& program);
     ~HostServer();
     HostServer(const HostServer&) = delete;
     HostServer& operator=(const HostServer&) = delete;
@@ -90,15 +105,17 @@ class HostServer {
   private:
     pid_t pid_ = -1;
     std::string log_;
+    std::string program_;
 };
 
-// The caller: Debian's telnet client on an 80 x 25 tmux pane, connected to
-// the host on the loopback port; every bell it rings is counted. Enter goes
-// out as telnet's CR NUL, or as CR LF, as SyncTERM and PuTTY send it.
+// The caller: Debian's telnet client on an 80 x `rows` tmux pane that
+// speaks UTF-8, connected to the host on the loopback port; every bell it
+// rings is counted. Enter goes out as telnet's CR NUL, or as CR LF, as
+// SyncTERM and PuTTY send it.
 enum class Enter { cr_nul, cr_lf };
 class Caller {
   public:
-    Caller(const ScratchDir& dir, int port, Enter enter);
+    Caller(const ScratchDir& dir, int port, Enter enter, int rows = 25);
     bool started() const { return started_; }
 
     bool see(const std::string& text, int timeout_ms = WAIT_MS) {
@@ -122,7 +139,9 @@ class Caller {
 
 // A test under a host: skipped when the host's sources are missing, failed
 // when it was never built; a scratch directory for the board, a port of the
-// run's own for its listener, and the server once it is started.
+// run's own for its listener, and the server once it is started. A run in
+// one of the host's modes sets the board up, starts it, and makes the
+// caller's two calls, each step only when the one before went well.
 class RealHostTest : public ::testing::Test {
   protected:
     explicit RealHostTest(const char* host) : host_(host) {}
@@ -131,6 +150,20 @@ class RealHostTest : public ::testing::Test {
         if (state.skipped) GTEST_SKIP() << state.why;
         ASSERT_TRUE(state.built) << state.why;
     }
+
+    void run(bool stdio) {
+        make_board(stdio);
+        if (HasFailure()) return;
+        start_board();
+        if (HasFatalFailure()) return;
+        first_call(stdio);
+        if (HasFatalFailure()) return;
+        second_call(stdio);
+    }
+    virtual void make_board(bool stdio) = 0;
+    virtual void start_board() = 0;
+    virtual void first_call(bool stdio) = 0;
+    virtual void second_call(bool stdio) = 0;
 
     ScratchDir dir;
     PortBlock ports{1};
@@ -149,8 +182,9 @@ inline const std::string SECOND = "Second paragraph, kept short.";
 
 // The caller's steps in the editor, each with its checks (the test stops at
 // a failed one; HasFatalFailure tells). The editor comes up: its opening
-// screen for a new message or a reply, a key, the status line.
-void enter_editor(Caller& caller, bool reply);
+// screen for a new message or a reply, a key, then the status line, or
+// with a draft of the caller's the question whether to take it back.
+void enter_editor(Caller& caller, bool reply, bool draft = false);
 // The one editor running under the host runs on `line` (a descriptor:
 // "fd:" then a number and `line`) with VORLAN_HOST_ROWS `rows`.
 void expect_editor_line(const HostServer& server, const std::string& line, bool descriptor,
@@ -162,9 +196,21 @@ void expect_editor_line(const HostServer& server, const std::string& line, bool 
 void insert_second_as_quote(Caller& caller, const std::string& exchange, std::string& quoted);
 // Ctrl-K A, and yes to the question.
 void abandon(Caller& caller);
-// Some text, then the caller hangs up: the editor and everything the host
-// started for the caller end.
+// Some text (HALF), then the caller hangs up: the editor and everything the
+// host started for the caller end.
+inline const std::string HALF = "Half a message";
 void hang_up_while_writing(Caller& caller, HostServer& server);
+
+// The caller's second call, after the hang-up, once the editor asks
+// (enter_editor with a draft): the caller takes back what the first call
+// typed and writes on, in UTF-8 (an
+// accented letter, UTF8_LINE) and line by line. The editor draws `rows`
+// rows: the message fills rows 2 to `rows` with no scroll, and after more
+// lines past the bottom every row from 2 to `rows` still shows the line of
+// the message in its place, none left from before the scroll. `saved` is
+// the message as VORLAN saves it, the letter in code page 437.
+inline const std::string UTF8_LINE = "Caf\xC3\xA9 au lait.";
+void take_back_and_write_on(Caller& caller, int rows, std::string& saved);
 
 // The rows of a screen, for messages: "|row\n" each.
 std::string rows_text(const std::vector<std::string>& rows);

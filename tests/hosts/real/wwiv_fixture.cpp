@@ -1,13 +1,11 @@
 // The real-host tests' hand in a WWIV installation, built against WWIV's own
-// SDK in WWIV's build tree (never part of VORLAN's): what wwivconfig asks
-// for on its screens, done without them, and WWIV's message base read back
-// as WWIV stored it.
+// SDK in WWIV's build tree (never part of VORLAN's): the board's callers,
+// made without WWIV's new-user questions, and WWIV's message base read back
+// as WWIV stored it. The editor is set up as a sysop does it, in wwivconfig,
+// and each caller picks it under Defaults.
 //
-//   wwiv_fixture editor BBSDIR STDIO|SOCKET COMMAND
-//       the one external editor: QuickBBS files, the temp directory, STDIO
-//       "Use STDIO: Yes" or SOCKET "No", COMMAND as Remote and Local
 //   wwiv_fixture user BBSDIR NUMBER NAME PASSWORD SCREEN_LINES
-//       a validated caller with ANSI colour and the external editor
+//       a validated caller with ANSI colour, still on WWIV's line editor
 //   wwiv_fixture dump BBSDIR SUB
 //       every message of the sub (its file name, GENERAL): "message N",
 //       "title: T", "text: L" and the L bytes of the text as stored, then a
@@ -39,37 +37,9 @@ using wwiv::sdk::msgapi::Type2Text;
 namespace {
 
 int usage() {
-    std::cerr << "usage: wwiv_fixture editor BBSDIR STDIO|SOCKET COMMAND\n"
-                 "       wwiv_fixture user BBSDIR NUMBER NAME PASSWORD SCREEN_LINES\n"
+    std::cerr << "usage: wwiv_fixture user BBSDIR NUMBER NAME PASSWORD SCREEN_LINES\n"
                  "       wwiv_fixture dump BBSDIR SUB\n";
     return 2;
-}
-
-int editor(const Config& config, const std::string& mode, const std::string& command) {
-    if (command.size() > 66) {
-        std::cerr << "the command has " << command.size() << " characters; WWIV's field holds 66\n";
-        return 1;
-    }
-    editorrec e{};
-    std::memset(&e, 0, sizeof e);
-    wwiv::strings::to_char_array(e.description, "VORLAN");
-    wwiv::strings::to_char_array(e.filename, command);
-    wwiv::strings::to_char_array(e.filenamecon, command);
-    e.bbs_type = 1;  // QuickBBS
-    e.ansir = ansir_ansi | ansir_no_DOS | ansir_temp_dir;
-    if (mode == "STDIO") {
-        e.ansir |= ansir_stdio;
-    } else if (mode != "SOCKET") {
-        return usage();
-    }
-    DataFile<editorrec> file(
-        FilePath(config.datadir(), EDITORS_DAT),
-        File::modeReadWrite | File::modeBinary | File::modeCreateFile | File::modeTruncate);
-    if (!file || !file.Write(&e)) {
-        std::cerr << "cannot write " << EDITORS_DAT << "\n";
-        return 1;
-    }
-    return 0;
 }
 
 int user(const Config& config, int number, const std::string& name, const std::string& password,
@@ -88,7 +58,6 @@ int user(const Config& config, int number, const std::string& name, const std::s
     u.set_flag(User::status_color);
     u.screen_width(80);
     u.screen_lines(lines);
-    u.default_editor(1);
     // Everything the logon asks for when it is missing.
     u.birthday_mdy(1, 2, 1980);
     u.gender('N');
@@ -148,7 +117,6 @@ int main(int argc, char** argv) {
         std::cerr << "no WWIV configuration in " << argv[2] << "\n";
         return 1;
     }
-    if (what == "editor" && argc == 5) return editor(config, argv[3], argv[4]);
     if (what == "user" && argc == 7)
         return user(config, std::stoi(argv[3]), argv[4], argv[5], std::stoi(argv[6]));
     if (what == "dump" && argc == 4) return dump(config, argv[3]);

@@ -1,11 +1,17 @@
 // VORLAN under WWIV itself, built from its source, in both of its modes:
 // "Use STDIO: Yes" (WWIV relays the caller on a pseudo-terminal a byte at a
 // time, Enter as CR LF, and the wrapper adds crlf) and "Use STDIO: No" (the
-// editor speaks telnet on the caller's socket, %H). A fresh installation
-// (wwivconfig --initialize) gets the editor and a caller through WWIV's own
-// SDK; the caller logs in with Debian's telnet, posts a message that wraps,
-// reads it back, replies with a marked and inserted quote, abandons a
-// message and hangs up in the middle of one. Every outcome is checked in
+// editor speaks telnet on the caller's socket, %H). VORLAN is installed and
+// set up as the recipe tells a sysop: the installed wrapper linked from a
+// short path, entered in wwivconfig's own screens, the drafts in the
+// installed settings file. A fresh installation (wwivconfig --initialize)
+// gets a caller through WWIV's own SDK, who logs in with Debian's telnet on
+// a terminal that speaks UTF-8, picks the editor under Defaults, posts a
+// message that wraps, reads it back, replies with a marked and inserted
+// quote, abandons a message and hangs up in the middle of one; then calls
+// again on a terminal of 50 rows (answering No to WWIV's question whether
+// to use them), on the node the hang-up left free, takes the draft back and
+// writes on past the bottom of the screen. Every outcome is checked in
 // WWIV's message base, byte for byte, and in the temp directory.
 #include <sys/stat.h>
 
@@ -73,23 +79,19 @@ class RealWwiv : public RealHostTest {
         return host_build("wwiv") + "/build/" + name + "/" + name;
     }
 
-    void make_board(bool stdio) {
+    void make_board(bool stdio) override {
         const std::string build = host_build("wwiv");
         ASSERT_TRUE(run_ok({"sh", "-c", "cp '" + build + "'/zips/*.zip ."}, dir.path));
         for (const char* t : {"bbs", "wwivd", "wwivconfig"})
             ASSERT_TRUE(run_ok({"ln", "-s", tool(t), t}, dir.path));
         ASSERT_TRUE(run_ok({"./wwivconfig", "--initialize"}, dir.path));
-        // The wrapper beside the board, so that its command is short: WWIV
-        // keeps 66 characters of it.
-        dir.make_dir("vorlan");
-        for (const char* f : {"vorlan-wwiv", "vorlan-door.sh"})
-            ASSERT_TRUE(
-                run_ok({"cp", std::string(VORLAN_HOSTS_DIR) + "/" + f, dir / "vorlan"}, dir.path));
-        const std::string command =
-            dir / (stdio ? "vorlan/vorlan-wwiv %1 %T stdio %3" : "vorlan/vorlan-wwiv %1 %T %H %3");
-        const std::string fixture = build + "/build/vorlan_fixture/wwiv_fixture";
+        installed_ = install_vorlan(dir / "vorlan", "VORLAN_DRAFTS=" + dir / "drafts" + "\n");
+        if (HasFailure()) return;
+        // WWIV keeps 66 characters of the command: the installed wrapper is
+        // linked from a shorter path, as the recipe says.
         ASSERT_TRUE(
-            run_ok({fixture, "editor", dir.path, stdio ? "STDIO" : "SOCKET", command}, dir.path));
+            run_ok({"ln", "-s", installed_.wrapper("vorlan-wwiv"), dir / "vorlan-wwiv"}, dir.path));
+        const std::string fixture = build + "/build/vorlan_fixture/wwiv_fixture";
         // Account 1 is the sysop's on every WWIV board; the caller is 2, with
         // 25 screen lines.
         ASSERT_TRUE(run_ok({fixture, "user", dir.path, "1", "SYSOP", "SYSOPPW", "25"}, dir.path));
@@ -115,16 +117,55 @@ class RealWwiv : public RealHostTest {
 })",
                                           {{"@PORT@", std::to_string(ports.port(0))}});
         write_file(dir / "data/wwivd.json", config);
+        add_editor(dir / (stdio ? "vorlan-wwiv %1 %T stdio %3" : "vorlan-wwiv %1 %T %H %3"), stdio);
     }
 
-    void start_board() {
+    // The editor as the recipe tells a sysop to add it, in wwivconfig's own
+    // screens: E. External Editor Configuration, I to insert it, then each
+    // field in turn (a space changes a choice, Enter goes to the next).
+    void add_editor(const std::string& command, bool stdio) {
+        Tmux sysop(VORLAN_TMUX, dir.path);
+        ASSERT_TRUE(
+            sysop.start("./wwivconfig; echo wwivconfig ended; exec sleep 600", dir.path, {}));
+        const auto see = [&](const std::string& text) {
+            EXPECT_TRUE(sysop.wait_for(text, WAIT_MS)) << "no " << text << "\n" << sysop.dump();
+            return !HasFailure();
+        };
+        if (!see("E. External Editor Configuration")) return;
+        sysop.text("E");
+        if (!see("Select Editor")) return;
+        sysop.text("I");
+        if (!see("Insert before which (1-1)")) return;
+        sysop.text("1");
+        sysop.keys({"Enter"});
+        if (!see("Use STDIO:")) return;
+        sysop.text("VORLAN");
+        sysop.keys({"Enter", "Space", "Enter"});  // Name; BBS Type: QuickBBS
+        if (stdio) sysop.keys({"Space"});
+        sysop.keys({"Enter", "Enter"});  // Use STDIO; Use Temp: Yes
+        sysop.text(command);
+        sysop.keys({"Enter"});  // Remote
+        sysop.text(command);
+        sysop.keys({"Enter"});  // Local
+        for (const std::string& field : std::vector<std::string>{
+                 "Name: VORLAN", "BBS Type: QuickBBS", stdio ? "Use STDIO: Yes" : "Use STDIO: No",
+                 "Use Temp: Yes", "Remote: " + command, "Local: " + command}) {
+            if (!see(field)) return;
+        }
+        sysop.keys({"Escape"});
+        if (!see("1. VORLAN")) return;
+        sysop.keys({"Escape"});
+        if (!see("Q. Quit")) return;
+        sysop.text("Q");
+        see("wwivconfig ended");
+    }
+
+    void start_board() override {
         Spawn setup;
         setup.argv = {dir / "wwivd"};
         setup.env = peers::base_environment(dir.path);
-        peers::set_env(setup.env, "VORLAN_BIN", VORLAN_BINARY);
-        peers::set_env(setup.env, "VORLAN_DIR", VORLAN_HELP_DIR);
         setup.cwd = dir.path;
-        server = std::make_unique<HostServer>(setup, dir / "wwivd.log");
+        server = std::make_unique<HostServer>(setup, dir / "wwivd.log", installed_.program());
         ASSERT_TRUE(server->listening(ports.port(0))) << server->log();
     }
 
@@ -179,7 +220,8 @@ class RealWwiv : public RealHostTest {
                     row.find("[PAUSE]") != std::string::npos) {
                     caller.type("y");
                 } else if (row.find("Scan All Message Areas For New Messages?") !=
-                           std::string::npos) {
+                               std::string::npos ||
+                           row.find("detected.  Use it?") != std::string::npos) {
                     caller.type("n");
                 } else {
                     return false;
@@ -190,12 +232,13 @@ class RealWwiv : public RealHostTest {
             WAIT_MS);
     }
 
-    // From the main menu: a new post; the editor is up.
-    void start_post(Caller& caller, const std::string& title) {
+    // From the main menu: a new post; the editor is up, and asks about the
+    // caller's draft when there is one.
+    void start_post(Caller& caller, const std::string& title, bool draft = false) {
         caller.type("p");
         ASSERT_TRUE(caller.see("Title:")) << caller.dump();
         caller.line(title);
-        enter_editor(caller, false);
+        enter_editor(caller, false, draft);
         if (HasFatalFailure()) return;
         find_msgtmp();
     }
@@ -218,18 +261,40 @@ class RealWwiv : public RealHostTest {
         ASSERT_TRUE(peers::eventually([&] { return std::time(nullptr) > st.st_mtime; }, WAIT_MS));
     }
 
-    void run(bool stdio) {
-        make_board(stdio);
-        if (HasFatalFailure()) return;
-        start_board();
-        if (HasFatalFailure()) return;
-        Caller caller(dir, ports.port(0), Enter::cr_lf);
+    void log_in(Caller& caller) {
         ASSERT_TRUE(caller.started());
         ASSERT_TRUE(caller.see("NN:")) << caller.dump() << server->log();
         caller.line("TESTER");
         ASSERT_TRUE(caller.see("PW:")) << caller.dump();
         caller.line("SECRET");
         ASSERT_TRUE(to_menu(caller)) << caller.dump();
+    }
+
+    // The caller picks the editor under Defaults, as the recipe says: 9,
+    // its number, Enter.
+    void choose_editor(Caller& caller) {
+        caller.type("d");
+        ASSERT_TRUE(caller.see("Defaults:")) << caller.dump();
+        caller.type("9");
+        ASSERT_TRUE(caller.see("1) VORLAN")) << caller.dump();
+        caller.line("1");
+        ASSERT_TRUE(peers::eventually(
+            [&] {
+                return last_row(caller).find("Defaults:") != std::string::npos &&
+                       !caller.see("Which editor", 0);
+            },
+            WAIT_MS))
+            << caller.dump();
+        caller.type("q");
+        ASSERT_TRUE(to_menu(caller)) << caller.dump();
+    }
+
+    void first_call(bool stdio) override {
+        Caller caller(dir, ports.port(0), Enter::cr_lf);
+        log_in(caller);
+        if (HasFatalFailure()) return;
+        choose_editor(caller);
+        if (HasFatalFailure()) return;
 
         // A message that wraps. The editor runs on the line the recipe's
         // mode gives it, with the caller's rows (%3); every Enter of this
@@ -305,6 +370,32 @@ class RealWwiv : public RealHostTest {
         EXPECT_TRUE(server->alive()) << server->log();
     }
 
+    // The same caller again, on a terminal of 50 rows whose size WWIV
+    // detects and the caller does not take (WWIV keeps its 25): the same
+    // instance's temp directory, the draft of the call that was lost
+    // offered and taken back. The editor draws the 25 rows of WWIV's
+    // pseudo-terminal with Use STDIO: Yes, and the caller's 50 on the
+    // socket, where the caller's telnet tells them.
+    void second_call(bool stdio) override {
+        const std::string first_msgtmp = msgtmp_;
+        Caller caller(dir, ports.port(0), Enter::cr_lf, 50);
+        log_in(caller);
+        if (HasFatalFailure()) return;
+        start_post(caller, "Taken back", true);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(msgtmp_, first_msgtmp);
+        std::string saved;
+        take_back_and_write_on(caller, stdio ? 25 : 50, saved);
+        if (HasFatalFailure()) return;
+        caller.keys({"C-k", "d"});
+        ASSERT_TRUE(peers::eventually([&] { return posts().size() == 3; }, WAIT_MS))
+            << caller.dump();
+        const std::vector<WwivMessage> messages = posts();
+        EXPECT_EQ(messages[2].title, "Taken back");
+        EXPECT_EQ(messages[2].text, posted(saved)) << messages[2].stored;
+    }
+
+    Installed installed_;
     std::string fixture_;
     std::string msgtmp_;
 };
