@@ -3,9 +3,11 @@
 // (N), replace it and all the rest (A), or stop (Esc).
 #include "editor/replace.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
 #include "editor/keys.hpp"
 #include "editor/lines.hpp"
@@ -75,15 +77,33 @@ bool replace_at(Workspace& ws, const SearchState& search, TextPlace found, TextP
                                 : Wrapped{PlainLines{PlainLine{trimmed(text), line.soft_break}},
                                           std::vector<size_t>{0}};
     const WindowPicture before(ws);
+    BlockFollow follow(ws);
     const Refusal refused = replace_lines(ws, found.line, 1, wrapped.lines);
     if (refused == Refusal::lines) show_error(ws, "Message too large.  You must save or abort.");
     if (refused != Refusal::none) return false;
+    // The marks behind the occurrence move with the text there.
+    const auto shift = static_cast<int16_t>(replacement.size() - std::strlen(search.search_string));
+    if (wrapped.lines.size() == 1) {
+        follow.text_changed(found.line, found.column, shift);
+    } else {
+        follow.lines_remade(
+            found.line, found.line, static_cast<int16_t>(wrapped.lines.size()),
+            [&](TextPlace mark) {
+                const int16_t moved =
+                    mark.column > found.column
+                        ? std::max(found.column, static_cast<int16_t>(mark.column + shift))
+                        : mark.column;
+                const TextPlace place = wrapped.place_of(static_cast<size_t>(moved));
+                return TextPlace{static_cast<int16_t>(found.line + place.line), place.column};
+            });
+    }
     const TextPlace place = wrapped.place_of(column + replacement.size());
     after = {static_cast<int16_t>(found.line + place.line), place.column};
     ws.editor.current_line = after.line;
     ws.editor.current_column = after.column > 79 ? int16_t{79} : after.column;
     settle_window(ws);
     before.repaint_changes(ws);
+    follow.done();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
 #include "editor/prompt.hpp"
 #include "files/message_file.hpp"
@@ -88,6 +89,7 @@ void import_file(Workspace& ws) {
         return;
     }
     int16_t k = ws.editor.current_line;
+    BlockFollow follow(ws);
     char piece[IMPORT_PIECE + 1];
     // One piece at a time, so a huge file is read only as far as the
     // message has room for it.
@@ -97,9 +99,11 @@ void import_file(Workspace& ws) {
             // The line store has told the user why; the import ends here.
             file->close();
             center_on_line(ws, line_after_import(k));
+            follow.done();
             return;
         }
         ++k;
+        follow.lines_inserted(k, 1);
     }
     if (file->error()) {
         show_error(ws, "Error reading disk file, %s, Truncating.  Press a key ...", name);
@@ -108,6 +112,7 @@ void import_file(Workspace& ws) {
     }
     file->close();
     center_on_line(ws, line_after_import(k));
+    follow.done();
 }
 
 void export_file(Workspace& ws) {

@@ -62,7 +62,6 @@ struct Block {
     TextPlace begin;
     TextPlace end;
     bool hidden = false;
-    uint32_t placed = 0;  // counts the commands that set the marks themselves
 
     bool marked() const { return begin.line >= 0 && end.line >= 0 && begin < end; }
     bool shown() const { return !hidden && marked(); }

@@ -8,6 +8,7 @@
 // opening and the marks never outlive one visit.
 #include "quotes/quote_window.hpp"
 
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
 #include "editor/keys.hpp"
 #include "files/help.hpp"
@@ -255,8 +256,9 @@ void sort_marks(MarkList& marks) {
 
 // one_error: the lines that do not fit are told of in one error, with how
 // many went in, instead of one error for each; after the line store refuses
-// one for want of memory the rest are not offered.
-void insert_marked_quotes(Workspace& ws, Quotes& q, bool one_error) {
+// one for want of memory the rest are not offered. Each line that goes in is
+// told to the block's marks.
+void insert_marked_quotes(Workspace& ws, Quotes& q, bool one_error, BlockFollow& follow) {
     MarkList& marks = q.marks;
     sort_marks(marks);
     // Each line goes below the one inserted before it. Counting only the
@@ -276,6 +278,7 @@ void insert_marked_quotes(Workspace& ws, Quotes& q, bool one_error) {
         const int16_t after = static_cast<int16_t>(ws.editor.current_line + inserted);
         if (insert_line(ws, text, after) != 0) {
             ++inserted;
+            follow.lines_inserted(static_cast<int16_t>(after + 1), 1);
         } else {
             stopped = one_error;
         }
@@ -340,11 +343,14 @@ void quote_window(Workspace& ws, Quotes& q, bool extended_keys) {
             case MARK:
                 mark_quote(ws, q);
                 break;
-            case LEAVE:
-                insert_marked_quotes(ws, q, extended_keys);
+            case LEAVE: {
+                BlockFollow follow(ws);
+                insert_marked_quotes(ws, q, extended_keys, follow);
                 redraw_window(ws);
                 show_status_line(ws);
+                follow.done();
                 return;
+            }
             case PAGE_UP:
                 quote_page_up(ws, q);
                 break;
