@@ -95,7 +95,7 @@ void put_in(Workspace& ws, const PlainLines& lines, TextPlace begin, TextPlace e
     ws.block.begin = begin;
     ws.block.end = end;
     ws.editor.current_line = cursor.line;
-    ws.editor.current_column = cursor.column > 79 ? int16_t{79} : cursor.column;
+    ws.editor.current_column = cursor.column > LAST_COLUMN ? LAST_COLUMN : cursor.column;
     settle_window(ws);
     before.repaint_changes(ws);
 }

@@ -64,7 +64,7 @@ void wrap_line(Workspace& ws, BlockFollow& follow) {
     if (dropped != 0 && cut + 1 == length) return;  // a blank at the end: nothing to move
     // The text from this column on moves to the new line.
     const auto moved = static_cast<int16_t>(cut + dropped);
-    char tail[80];
+    char tail[LINE_BYTES];
     const int16_t tail_length = static_cast<int16_t>(length - moved);
     std::memcpy(tail, line.text + moved, static_cast<size_t>(tail_length));
     tail[tail_length] = '\0';
@@ -126,7 +126,8 @@ void type_char(Workspace& ws, uint8_t c) {
     }
     // A character typed at column 79 goes to column 78: the record has no
     // room for an 80th character.
-    const int16_t col = e.current_column > 78 ? int16_t{78} : e.current_column;
+    const int16_t col =
+        e.current_column > LAST_CHARACTER_COLUMN ? LAST_CHARACTER_COLUMN : e.current_column;
     const int16_t result = e.insert_mode ? static_cast<int16_t>((col > n ? col : n) + 1)
                                          : static_cast<int16_t>(col >= n ? col + 1 : n);
     if (result > LINE_CAPACITY) {
@@ -180,7 +181,7 @@ void new_line(Workspace& ws) {
         e.current_column = 0;
         ++e.current_line;
     } else {
-        char tail[80] = {};
+        char tail[LINE_BYTES] = {};
         if (col < n) std::memcpy(tail, line.text + col, static_cast<size_t>(n - col + 1));
         // The line is cut only once the line below exists, so that a refusal
         // of the line store leaves the text where it is.

@@ -78,7 +78,7 @@ void reformat_paragraph(Workspace& ws) {
     BlockFollow follow(ws);
     const Refusal refused = replace_lines(ws, first, count, wrapped.lines);
     if (refused == Refusal::lines) {
-        show_error(ws, "Message too large.  You must save or abort.");
+        show_error(ws, "%s", MESSAGE_FULL);
         return;
     }
     if (refused != Refusal::none) return;

@@ -19,8 +19,7 @@ namespace vorlan {
 
 namespace {
 
-constexpr int16_t REPLACE_LIMIT = 79;
-constexpr const char* NOT_FOUND_TEXT = "String Not Found, Press a key ...";
+constexpr int16_t REPLACE_LIMIT = LINE_CAPACITY;
 constexpr const char* QUESTION = "Replace? (Y/N/A/Esc) ";
 
 enum class Answer { yes, no, all, stop };
@@ -79,7 +78,7 @@ bool replace_at(Workspace& ws, const SearchState& search, TextPlace found, TextP
     const WindowPicture before(ws);
     BlockFollow follow(ws);
     const Refusal refused = replace_lines(ws, found.line, 1, wrapped.lines);
-    if (refused == Refusal::lines) show_error(ws, "Message too large.  You must save or abort.");
+    if (refused == Refusal::lines) show_error(ws, "%s", MESSAGE_FULL);
     if (refused != Refusal::none) return false;
     // The marks behind the occurrence move with the text there.
     const auto shift = static_cast<int16_t>(replacement.size() - std::strlen(search.search_string));
@@ -100,7 +99,7 @@ bool replace_at(Workspace& ws, const SearchState& search, TextPlace found, TextP
     const TextPlace place = wrapped.place_of(column + replacement.size());
     after = {static_cast<int16_t>(found.line + place.line), place.column};
     ws.editor.current_line = after.line;
-    ws.editor.current_column = after.column > 79 ? int16_t{79} : after.column;
+    ws.editor.current_column = after.column > LAST_COLUMN ? LAST_COLUMN : after.column;
     settle_window(ws);
     before.repaint_changes(ws);
     follow.done();
@@ -114,7 +113,7 @@ void run_replace(Workspace& ws, SearchState& search, TextPlace from) {
     for (;;) {
         TextPlace found;
         if (!find_from(ws, search.search_string, at, found)) {
-            if (!found_any) show_notice(ws, "%s", NOT_FOUND_TEXT);
+            if (!found_any) show_notice(ws, "%s", NOT_FOUND_NOTICE);
             break;
         }
         found_any = true;
@@ -138,7 +137,7 @@ void run_replace(Workspace& ws, SearchState& search, TextPlace from) {
 }  // namespace
 
 void replace_text(Workspace& ws, SearchState& search) {
-    prompt_input(ws, search.search_string, SEARCH_LIMIT, Echo::plain, "String to search for : ");
+    prompt_input(ws, search.search_string, SEARCH_LIMIT, Echo::plain, "%s", SEARCH_QUESTION);
     if (search.search_string[0] == '\0') return;  // nothing to replace
     prompt_input(ws, search.replace_string, REPLACE_LIMIT, Echo::plain, "Replace with : ");
     search.last = SearchState::Last::replace;

@@ -27,6 +27,8 @@ constexpr int16_t IMPORT_NAME_LIMIT = 65;
 constexpr int16_t EXPORT_NAME_LIMIT = 64;
 constexpr int IMPORT_PIECE = 77;
 constexpr int PASSWORD_TRIES = 3;
+// An export that failed on the way, or at its end.
+constexpr const char* EXPORT_FAILED = "Error righting file, %s.  Press a key ...";
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -130,7 +132,7 @@ void export_file(Workspace& ws) {
             if (!file->put(static_cast<uint8_t>(*c))) break;
         }
         if (file->error()) {
-            show_error(ws, "Error righting file, %s.  Press a key ...", name);
+            show_error(ws, EXPORT_FAILED, name);
             file->close();
             files.remove(name);
             return;
@@ -143,7 +145,7 @@ void export_file(Workspace& ws) {
     const bool written = !file->error();
     const bool closed = file->close();
     if (!written || !closed) {
-        show_error(ws, "Error righting file, %s.  Press a key ...", name);
+        show_error(ws, EXPORT_FAILED, name);
         files.remove(name);
         return;
     }
