@@ -401,5 +401,41 @@ TEST(Hardening, StoppedAndContinuedTakesTheTerminalBackAndRepaints) {
     EXPECT_EQ(child.wait_exit(), 1);
 }
 
+// The caller's line on the program's own tty (standard input and output),
+// stopped and continued the same way: the call's raw modes come back, at the
+// call's rate, and the keys go on reaching the editor unchanged.
+TEST(Hardening, StoppedAndContinuedTakesTheCallersTtyBack) {
+    ChildSpec setup;
+    setup.args = REMOTE;
+    Child child(setup);
+    ASSERT_TRUE(child.wait_for(PROMPT));
+    child.type("x");
+    ASSERT_TRUE(child.wait_until([&] { return child.sleeping_in_poll(); }));
+
+    child.signal(SIGSTOP);
+    ASSERT_TRUE(child.wait_until([&] { return process_state(child.pid()) == 'T'; }));
+    termios cooked = child.terminal().modes();
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cooked.c_iflag |= ICRNL | IXON;
+    cooked.c_oflag |= OPOST;
+    ASSERT_EQ(::tcsetattr(child.terminal().master, TCSANOW, &cooked), 0);
+    child.signal(SIGCONT);
+
+    ASSERT_TRUE(child.wait_until([&] { return (child.terminal().modes().c_lflag & ICANON) == 0; }));
+    const termios modes = child.terminal().modes();
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(modes.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(modes.c_oflag & OPOST, 0u);
+    EXPECT_EQ(::cfgetospeed(&modes), B2400);
+    // Ctrl-S moves left, Ctrl-Z deletes: neither is taken by the tty.
+    child.type("ab\x13\x13\x1a");
+    ASSERT_TRUE(child.wait_until([&] { return rendered_row(child.output(), 2) == "b"; }))
+        << rendered_row(child.output(), 2);
+    child.type(
+        "\x0b"
+        "ay");
+    EXPECT_EQ(child.wait_exit(), 1);
+}
+
 }  // namespace
 }  // namespace vorlan::test
