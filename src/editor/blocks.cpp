@@ -190,7 +190,7 @@ void BlockFollow::changed(int16_t first, int16_t last) {
     last_changed_ = std::max(last_changed_, last);
 }
 
-void BlockFollow::text_changed(int16_t line, int16_t at, int16_t shift) {
+void BlockFollow::move_with_text(int16_t line, int16_t at, int16_t shift) {
     for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
         if (mark->line == line && mark->column > at)
             mark->column = std::max(at, static_cast<int16_t>(mark->column + shift));
@@ -199,6 +199,7 @@ void BlockFollow::text_changed(int16_t line, int16_t at, int16_t shift) {
 }
 
 void BlockFollow::line_split(int16_t line, int16_t column) {
+    if (!marked_) return;
     for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
         if (mark->line > line) {
             ++mark->line;
@@ -210,6 +211,7 @@ void BlockFollow::line_split(int16_t line, int16_t column) {
 }
 
 void BlockFollow::line_joined(int16_t line, int16_t column, int16_t length) {
+    if (!marked_) return;
     for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
         if (mark->line == line + 1) {
             *mark = {line, static_cast<int16_t>(mark->column + column)};
@@ -226,6 +228,7 @@ void BlockFollow::line_joined(int16_t line, int16_t column, int16_t length) {
 }
 
 void BlockFollow::lines_inserted(int16_t at, int16_t count) {
+    if (!marked_) return;
     for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
         if (mark->line >= at) mark->line = static_cast<int16_t>(mark->line + count);
     }
@@ -233,6 +236,7 @@ void BlockFollow::lines_inserted(int16_t at, int16_t count) {
 }
 
 void BlockFollow::lines_removed(int16_t at, int16_t count) {
+    if (!marked_) return;
     const int16_t last = static_cast<int16_t>(ws_.line_count() - 1);
     const TextPlace goes_on =
         at <= last ? TextPlace{at, 0} : TextPlace{last, ws_.line(last).length};
@@ -248,6 +252,7 @@ void BlockFollow::lines_removed(int16_t at, int16_t count) {
 
 void BlockFollow::lines_remade(int16_t first, int16_t last, int16_t count,
                                const std::function<TextPlace(TextPlace)>& place) {
+    if (!marked_) return;
     for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
         if (mark->line > last) {
             mark->line = static_cast<int16_t>(mark->line + count - (last - first + 1));
@@ -259,6 +264,7 @@ void BlockFollow::lines_remade(int16_t first, int16_t last, int16_t count,
 }
 
 void BlockFollow::lines_replaced(int16_t first, int16_t before, int16_t after) {
+    if (!marked_) return;
     for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
         if (mark->line < first) continue;  // also a mark not set
         if (mark->line >= first + before) {
@@ -273,11 +279,12 @@ void BlockFollow::lines_replaced(int16_t first, int16_t before, int16_t after) {
 }
 
 void BlockFollow::apply() {
+    if (!marked_) return;
     ws_.block.begin = marks_.begin;
     ws_.block.end = marks_.end;
 }
 
-void BlockFollow::done() {
+void BlockFollow::show_moved() {
     const Block was = ws_.block;
     apply();
     const Block& now = ws_.block;

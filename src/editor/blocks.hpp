@@ -28,14 +28,17 @@ void hide_block(Workspace& ws);
 // done() then draws again the rows the shown block left or reached.
 class BlockFollow {
   public:
-    explicit BlockFollow(Workspace& ws) : ws_(ws), marks_(ws.block) {}
+    explicit BlockFollow(Workspace& ws)
+        : ws_(ws), marks_(ws.block), marked_(ws.block.begin.line >= 0 || ws.block.end.line >= 0) {}
     BlockFollow(const BlockFollow&) = delete;
     BlockFollow& operator=(const BlockFollow&) = delete;
 
     // Line `line` gained `shift` characters (lost, when negative) at column
     // `at`: the marks behind `at` move with the text there, never in front
     // of it; a mark at `at` stays.
-    void text_changed(int16_t line, int16_t at, int16_t shift);
+    void text_changed(int16_t line, int16_t at, int16_t shift) {
+        if (marked_) move_with_text(line, at, shift);
+    }
     // The text of line `line` from `column` on went to a new line below it
     // (Enter, a wrap): the marks in it go along, the marks below move down.
     void line_split(int16_t line, int16_t column);
@@ -60,16 +63,23 @@ class BlockFollow {
 
     // The marks where their text went, and the rows where the shown block
     // moved drawn again.
-    void done();
+    void done() {
+        if (marked_) show_moved();
+    }
     // The marks where their text went, nothing drawn: for an edit that draws
     // after it, block and all.
     void apply();
 
   private:
+    // What text_changed() and done() do once they find a mark: every typed
+    // key calls those two, and without a mark it costs no call.
+    void move_with_text(int16_t line, int16_t at, int16_t shift);
+    void show_moved();
     void changed(int16_t first, int16_t last);
 
     Workspace& ws_;
     Block marks_;  // the marks as the text has moved them so far
+    bool marked_;  // a mark is set: else there is nothing to follow
     // The lines the edit changed, in the numbering after it: the rows it
     // drew, which the repaint of the block takes in.
     int16_t first_changed_ = INT16_MAX;

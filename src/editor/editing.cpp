@@ -159,9 +159,9 @@ void type_char(Workspace& ws, uint8_t c) {
         line.length = n;
     }
     trim_line(line);
+    follow.text_changed(e.current_line, at, static_cast<int16_t>(line.length - length_before));
     redraw_line_tail(ws, col);
     char_right(ws);
-    follow.text_changed(e.current_line, at, static_cast<int16_t>(line.length - length_before));
     follow.done();
 }
 
