@@ -65,21 +65,33 @@ void VtStage::start(std::string& out) {
 
 void VtStage::send(std::string_view bytes, std::string& out) {
     region_again(out);
+    if (region_set_ && keyboard_ != Keyboard::vt) {
+        out.append(bytes);  // nothing more to add
+        return;
+    }
+    // The bytes pass in runs, with the region before the first form feed
+    // and, for vt, the home after each ESC [ 2 J.
     static constexpr std::string_view CLEAR = "\x1b[2J";
-    for (const char c : bytes) {
+    size_t from = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
         if (c == '\f' && !region_set_) {
             // The program takes over the screen here.
+            out.append(bytes.substr(from, i - from));
+            from = i;
             out += "\x1b[1;" + std::to_string(rows_) + "r";
             region_set_ = true;
         }
-        out += c;
         if (keyboard_ != Keyboard::vt) continue;
         clear_matched_ = c == CLEAR[clear_matched_] ? clear_matched_ + 1 : c == '\x1b' ? 1 : 0;
         if (clear_matched_ == CLEAR.size()) {
             clear_matched_ = 0;
+            out.append(bytes.substr(from, i + 1 - from));
+            from = i + 1;
             out += "\x1b[H";
         }
     }
+    out.append(bytes.substr(from));
 }
 
 void VtStage::flush(std::string& out) {

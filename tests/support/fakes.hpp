@@ -67,6 +67,10 @@ class FakeLine : public seam::Line {
         output.push_back(static_cast<char>(byte));
         return true;
     }
+    bool send_run(const uint8_t* bytes, size_t n) override {
+        output.append(reinterpret_cast<const char*>(bytes), n);
+        return true;
+    }
     bool carrier() override { return has_carrier; }
     int caller_rows() override { return rows; }
     bool rows_from_caller() override { return rows_reported; }
