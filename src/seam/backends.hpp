@@ -29,14 +29,10 @@ class Line {
     virtual int peek() = 0;                   // next received byte, left waiting; -1 none
     virtual int receive() = 0;                // next received byte, taken; -1 none
     virtual bool send(uint8_t byte) = 0;      // queued for transmit; false: dropped
-    // The n bytes (n > 0) as n calls of send() would take or drop them, in
-    // one call; the answer is the last byte's. A line that can take a run
-    // at once spares the screen output a call for every byte.
-    virtual bool send_run(const uint8_t* bytes, size_t n) {
-        bool taken = true;
-        for (size_t i = 0; i < n; ++i) taken = send(bytes[i]);
-        return taken;
-    }
+    // The n bytes (n > 0) taken or dropped as n calls of send() would do
+    // it, in one call (screen output is sent in runs); the answer is the
+    // last byte's.
+    virtual bool send_run(const uint8_t* bytes, size_t n) = 0;
     virtual bool carrier() = 0;  // false once the peer has hung up
     // After open() failed: what was wrong, in one line for the sysop (the
     // setting, its value and the reason); empty when there is nothing to say.
