@@ -383,12 +383,21 @@ void instruction_counts(const std::string& program, const std::string& keep) {
     const std::vector<std::string> vt_lean =
         through_line(r.plain.chunks, LineSetup{{"vt", "lean"}, 25, true, true});
     const long long named = instructions(program, "stdio,vt,lean", vt_lean, kept("vt-lean"));
-    const auto line = [plain](const char* what, long long count) {
+    const auto no_figure = [](const char* what) {
+        std::printf("  %-12s no figure: the run did not end as it does in process\n", what);
+    };
+    if (plain < 0) {
+        no_figure("plain");
+    } else {
+        std::printf("  %-12s %12lld  (target: under 7,000,000: %s)\n", "plain", plain,
+                    plain < 7'000'000 ? "met" : "NOT met");
+    }
+    const auto line = [plain, &no_figure](const char* what, long long count) {
         if (count < 0) {
-            std::printf("  %-12s no figure: the run did not end as it does in process\n", what);
+            no_figure(what);
             return;
         }
-        if (plain <= 0 || count == plain) {
+        if (plain <= 0) {
             std::printf("  %-12s %12lld\n", what, count);
             return;
         }
@@ -396,7 +405,6 @@ void instruction_counts(const std::string& program, const std::string& keep) {
         std::printf("  %-12s %12lld  %.2f times the plain line's (target: 3 or fewer: %s)\n", what,
                     count, ratio, ratio <= 3.0 ? "met" : "NOT met");
     };
-    line("plain", plain);
     line("lean", lean);
     line("vt,lean", named);
 }

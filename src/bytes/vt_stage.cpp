@@ -65,30 +65,59 @@ void VtStage::start(std::string& out) {
 
 void VtStage::send(std::string_view bytes, std::string& out) {
     region_again(out);
-    if (region_set_ && keyboard_ != Keyboard::vt) {
-        out.append(bytes);  // nothing more to add
+    size_t from = 0;  // bytes before it are out
+    if (!region_set_) {
+        const size_t form_feed = bytes.find('\f');
+        if (form_feed == std::string_view::npos) {
+            follow_clears(bytes, 0, out);
+            return;
+        }
+        // The program takes over the screen here.
+        follow_clears(bytes.substr(0, form_feed), 0, out);
+        out += "\x1b[1;" + std::to_string(rows_) + "r";
+        region_set_ = true;
+        from = form_feed;
+    }
+    follow_clears(bytes, from, out);
+}
+
+void VtStage::follow_clears(std::string_view bytes, size_t from, std::string& out) {
+    if (keyboard_ != Keyboard::vt) {
+        out.append(bytes.substr(from));
         return;
     }
-    // The bytes pass in runs, with the region before the first form feed
-    // and, for vt, the home after each ESC [ 2 J.
+    // CLEAR's bytes differ from one another: after a byte that does not go
+    // on with it, only an ESC begins it again.
     static constexpr std::string_view CLEAR = "\x1b[2J";
-    size_t from = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\f' && !region_set_) {
-            // The program takes over the screen here.
-            out.append(bytes.substr(from, i - from));
-            from = i;
-            out += "\x1b[1;" + std::to_string(rows_) + "r";
-            region_set_ = true;
-        }
-        if (keyboard_ != Keyboard::vt) continue;
+    size_t i = from;
+    while (clear_matched_ > 0 && clear_matched_ < CLEAR.size() && i < bytes.size()) {
+        const char c = bytes[i++];
         clear_matched_ = c == CLEAR[clear_matched_] ? clear_matched_ + 1 : c == '\x1b' ? 1 : 0;
-        if (clear_matched_ == CLEAR.size()) {
-            clear_matched_ = 0;
-            out.append(bytes.substr(from, i + 1 - from));
-            from = i + 1;
-            out += "\x1b[H";
+    }
+    if (clear_matched_ == CLEAR.size()) {
+        out.append(bytes.substr(from, i - from));
+        out += "\x1b[H";
+        from = i;
+        clear_matched_ = 0;
+    }
+    if (clear_matched_ > 0) {  // the bytes ended inside it
+        out.append(bytes.substr(from));
+        return;
+    }
+    for (size_t at = bytes.find(CLEAR, i); at != std::string_view::npos;
+         at = bytes.find(CLEAR, i)) {
+        i = at + CLEAR.size();
+        out.append(bytes.substr(from, i - from));
+        out += "\x1b[H";
+        from = i;
+    }
+    // The start of one that the next bytes may finish (ESC, ESC [, ESC [ 2),
+    // from the last ESC.
+    const std::string_view rest = bytes.substr(i);
+    for (size_t k = 1; k < CLEAR.size() && k <= rest.size(); ++k) {
+        if (rest[rest.size() - k] == '\x1b') {
+            if (rest.substr(rest.size() - k) == CLEAR.substr(0, k)) clear_matched_ = k;
+            break;
         }
     }
     out.append(bytes.substr(from));
