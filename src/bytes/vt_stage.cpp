@@ -2,6 +2,8 @@
 // kind needs on the way out: the scrolling region, the home after a clear.
 #include "bytes/vt_stage.hpp"
 
+#include "bytes/ansi_codes.hpp"
+
 namespace vorlan::bytes {
 
 namespace {
@@ -12,15 +14,6 @@ constexpr char CTRL_F = 0x06;
 constexpr char CTRL_R = 0x12;
 constexpr char CTRL_V = 0x16;
 constexpr char CTRL_Z = 0x1A;
-
-// Setting or resetting the margins homes the cursor: it is saved first
-// (DECSC) and restored after (DECRC).
-constexpr std::string_view SAVE_CURSOR =
-    "\x1b"
-    "7";
-constexpr std::string_view RESTORE_CURSOR =
-    "\x1b"
-    "8";
 
 // An extended key by its PC scan code: what the editor gets, or nothing.
 std::string_view key_for(int scan) {
@@ -74,7 +67,7 @@ void VtStage::send(std::string_view bytes, std::string& out) {
         }
         // The program takes over the screen here.
         follow_clears(bytes.substr(0, form_feed), 0, out);
-        out += "\x1b[1;" + std::to_string(rows_) + "r";
+        out += ansi::scroll_region(rows_);
         region_set_ = true;
         from = form_feed;
     }
@@ -88,7 +81,7 @@ void VtStage::follow_clears(std::string_view bytes, size_t from, std::string& ou
     }
     // CLEAR's bytes differ from one another: after a byte that does not go
     // on with it, only an ESC begins it again.
-    static constexpr std::string_view CLEAR = "\x1b[2J";
+    constexpr std::string_view CLEAR = ansi::CLEAR_SCREEN;
     size_t i = from;
     while (clear_matched_ > 0 && clear_matched_ < CLEAR.size() && i < bytes.size()) {
         const char c = bytes[i++];
@@ -96,7 +89,7 @@ void VtStage::follow_clears(std::string_view bytes, size_t from, std::string& ou
     }
     if (clear_matched_ == CLEAR.size()) {
         out.append(bytes.substr(from, i - from));
-        out += "\x1b[H";
+        out += ansi::HOME;
         from = i;
         clear_matched_ = 0;
     }
@@ -108,7 +101,7 @@ void VtStage::follow_clears(std::string_view bytes, size_t from, std::string& ou
          at = bytes.find(CLEAR, i)) {
         i = at + CLEAR.size();
         out.append(bytes.substr(from, i - from));
-        out += "\x1b[H";
+        out += ansi::HOME;
         from = i;
     }
     // The start of one that the next bytes may finish (ESC, ESC [, ESC [ 2),
@@ -130,9 +123,7 @@ void VtStage::flush(std::string& out) {
 void VtStage::finish(std::string& out) {
     if (!region_set_) return;
     region_set_ = false;
-    out += SAVE_CURSOR;
-    out += "\x1b[r";
-    out += RESTORE_CURSOR;
+    out += ansi::RESET_REGION;
 }
 
 void VtStage::screen_rows(int rows) {
@@ -144,9 +135,7 @@ void VtStage::screen_rows(int rows) {
 void VtStage::region_again(std::string& out) {
     if (!region_stale_) return;
     region_stale_ = false;
-    out += SAVE_CURSOR;
-    out += "\x1b[1;" + std::to_string(rows_) + "r";
-    out += RESTORE_CURSOR;
+    out += ansi::scroll_region_keeping_cursor(rows_);
 }
 
 void VtStage::receive(std::string_view bytes, std::string& keys, std::string& answer) {
