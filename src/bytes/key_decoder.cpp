@@ -5,28 +5,35 @@
 #include <vector>
 
 #include "bytes/cp437.hpp"
+#include "seam/keys.hpp"
 
 namespace vorlan::bytes {
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t ESC = KEY_ESC;
 constexpr size_t LONGEST_SEQUENCE = 32;  // anything longer is not a key
 
 enum class Key { home, up, page_up, left, right, end, down, page_down, ins, del, f1 };
 
 // PC scan codes of the grey keys, alone and with Ctrl or Alt (Shift does
-// not change them).
+// not change them). The forms the editor has commands for are named in
+// seam/keys.hpp; the rest the editor meets only as keys without one.
 struct GreyKey {
     Key key;
     uint8_t plain, ctrl, alt;
 };
 constexpr GreyKey GREY_KEYS[] = {
-    {Key::home, 0x47, 0x77, 0x97},    {Key::up, 0x48, 0x8D, 0x98},
-    {Key::page_up, 0x49, 0x84, 0x99}, {Key::left, 0x4B, 0x73, 0x9B},
-    {Key::right, 0x4D, 0x74, 0x9D},   {Key::end, 0x4F, 0x75, 0x9F},
-    {Key::down, 0x50, 0x91, 0xA0},    {Key::page_down, 0x51, 0x76, 0xA1},
-    {Key::ins, 0x52, 0x92, 0xA2},     {Key::del, 0x53, 0x93, 0xA3},
+    {Key::home, SCAN_HOME, SCAN_CTRL_HOME, 0x97},
+    {Key::up, SCAN_UP, 0x8D, 0x98},
+    {Key::page_up, SCAN_PAGE_UP, SCAN_CTRL_PAGE_UP, 0x99},
+    {Key::left, SCAN_LEFT, SCAN_CTRL_LEFT, 0x9B},
+    {Key::right, SCAN_RIGHT, SCAN_CTRL_RIGHT, 0x9D},
+    {Key::end, SCAN_END, SCAN_CTRL_END, 0x9F},
+    {Key::down, SCAN_DOWN, 0x91, 0xA0},
+    {Key::page_down, SCAN_PAGE_DOWN, SCAN_CTRL_PAGE_DOWN, 0xA1},
+    {Key::ins, SCAN_INS, 0x92, 0xA2},
+    {Key::del, SCAN_DEL, 0x93, 0xA3},
 };
 
 // xterm's modifier parameter is 1 plus these bits.
@@ -43,7 +50,7 @@ int grey_word(Key key, int mods) {
         } else if (mods & (MOD_ALT | MOD_META)) {
             scan = g.alt;
         }
-        return scan << 8;
+        return bios_word(scan);
     }
     return -1;
 }
@@ -53,7 +60,7 @@ int function_word(int n, int mods) {
     // onward in pairs.
     int scan = 0;
     if (n >= 1 && n <= 10) {
-        int base = 0x3B;
+        int base = SCAN_F1;
         if (mods & MOD_CTRL) {
             base = 0x5E;
         } else if (mods & (MOD_ALT | MOD_META)) {
@@ -75,7 +82,7 @@ int function_word(int n, int mods) {
     } else {
         return -1;
     }
-    return scan << 8;
+    return bios_word(static_cast<uint8_t>(scan));
 }
 
 // Alt with a letter or digit: the PC's scan code of that key.
@@ -196,10 +203,10 @@ int KeyDecoder::take() {
 
 void KeyDecoder::plain(uint8_t byte) {
     if (byte == 0x00) {
-        emit(0x0300);  // Ctrl-@, as the PC gives it: never a key word of 0
-    } else if (byte == 0x7F) {
+        emit(bios_word(0x03));  // Ctrl-@, as the PC gives it: never a key word of 0
+    } else if (byte == KEY_DEL) {
         // The Backspace key of most terminals; the Delete key of the BBS kind.
-        emit(keyboard_ == Keyboard::bbs ? 0x5300 : 0x08);
+        emit(keyboard_ == Keyboard::bbs ? bios_word(SCAN_DEL) : KEY_BACKSPACE);
     } else {
         emit(byte);
     }
@@ -325,10 +332,10 @@ void KeyDecoder::escape() {
 void KeyDecoder::finish_csi(std::string_view body, char final_byte) {
     if (line() && body.empty()) {
         // The BBS terminals' forms (SyncTERM, ANSI-BBS).
-        const int bbs = final_byte == 'V'                                 ? 0x4900
-                        : final_byte == 'U'                               ? 0x5100
-                        : final_byte == '@'                               ? 0x5200
-                        : final_byte == 'K' && keyboard_ == Keyboard::bbs ? 0x4F00
+        const int bbs = final_byte == 'V'   ? bios_word(SCAN_PAGE_UP)
+                        : final_byte == 'U' ? bios_word(SCAN_PAGE_DOWN)
+                        : final_byte == '@' ? bios_word(SCAN_INS)
+                        : final_byte == 'K' && keyboard_ == Keyboard::bbs ? bios_word(SCAN_END)
                                                                           : -1;
         if (bbs >= 0) {
             emit(bbs);
@@ -368,7 +375,7 @@ void KeyDecoder::finish_csi(std::string_view body, char final_byte) {
             word = grey_word(Key::left, MOD_SHIFT);
             break;
         case 'Z':  // Shift-Tab
-            word = 0x0F00;
+            word = bios_word(0x0F);
             break;
         case 'P':
         case 'Q':
@@ -404,7 +411,7 @@ void KeyDecoder::finish_ss3(std::string_view body, char final_byte) {
             word = grey_word(Key::left, MOD_CTRL);
             break;
         case 'M':  // keypad Enter
-            word = 0x0D;
+            word = KEY_ENTER;
             break;
         case 'C':
         case 'D':

@@ -275,8 +275,8 @@ void Terminal::follow_screen_size() {
 KeyCode Terminal::take_key() {
     if (settings.remote) {
         const auto byte = static_cast<uint8_t>(port_receive(settings.port) & 0xFF);
-        // NUL and a scan code: a caller's key that only the local keyboard
-        // has in the editor's vocabulary (Home, End...), as that key.
+        // NUL and a scan code: a caller's key the line's key option decoded
+        // (an arrow, Home, End...), as the local keyboard's key.
         if (byte == 0 && backends_.line.key_pairs())
             return static_cast<KeyCode>(256 + (port_receive(settings.port) & 0xFF));
         return byte;
