@@ -41,7 +41,7 @@ KeyCode read_key(Workspace& ws, const LocalKeyMap& map);
 // for the next key wait); WHOLE_SEQUENCE for an ESC [ or ESC O sequence
 // that came with its ESC, as a terminal sends one, read up to its final
 // byte, so that nothing of it is left for the next key wait.
-constexpr KeyCode WHOLE_SEQUENCE = 256;
+constexpr KeyCode WHOLE_SEQUENCE = extended_key(0);
 KeyCode read_whole_key(Workspace& ws);
 
 }  // namespace vorlan
