@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bytes/cp437.hpp"
+#include "bytes/utf8.hpp"
 #include "seam/keys.hpp"
 
 namespace vorlan::bytes {
@@ -172,13 +173,6 @@ int modifier_bits(int parameter) {
     return parameter >= 2 ? parameter - 1 : 0;
 }
 
-int utf8_length(uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, int64_t now_ms) {
@@ -232,7 +226,10 @@ void KeyDecoder::feed_byte(uint8_t byte) {
         } else if (utf8_ && byte >= 0x80) {
             // A lead byte starts a character; a stray continuation byte is
             // not a key.
-            if (utf8_length(byte) != 0) held_.push_back(static_cast<char>(byte));
+            if (utf8::continuation_bytes(byte) > 0) {
+                held_.push_back(static_cast<char>(byte));
+                reader_.start(byte);
+            }
         } else {
             plain(byte);
         }
@@ -429,22 +426,24 @@ void KeyDecoder::finish_ss3(std::string_view body, char final_byte) {
 
 void KeyDecoder::utf8_char() {
     const auto last = static_cast<uint8_t>(held_.back());
-    if (last < 0x80 || last > 0xBF) {
-        // The character broke off: drop it, the new byte stands on its own.
-        held_.clear();
-        feed_byte(last);
-        return;
+    switch (reader_.next(last)) {
+        case utf8::Reader::Step::more:
+            return;
+        case utf8::Reader::Step::broken:
+            // The character broke off: drop it, the new byte stands on its own.
+            held_.clear();
+            feed_byte(last);
+            return;
+        case utf8::Reader::Step::invalid:
+            held_.clear();
+            return;
+        case utf8::Reader::Step::character: {
+            held_.clear();
+            const int byte = cp437::from_unicode(reader_.code());
+            if (byte > 0) emit(byte);  // characters code page 437 lacks are dropped
+            return;
+        }
     }
-    const auto lead = static_cast<uint8_t>(held_[0]);
-    const size_t length = static_cast<size_t>(utf8_length(lead));
-    if (held_.size() < length) return;
-    char32_t cp = lead & (0xFF >> (length + 1));
-    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<uint8_t>(held_[i]) & 0x3F);
-    held_.clear();
-    static constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < SMALLEST[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
-    const int byte = cp437::from_unicode(cp);
-    if (byte > 0) emit(byte);  // characters code page 437 lacks are dropped
 }
 
 void KeyDecoder::release() {
@@ -454,7 +453,10 @@ void KeyDecoder::release() {
     }
     const std::string held = held_;
     held_.clear();
-    if (static_cast<uint8_t>(held[0]) != ESC) return;  // half a UTF-8 character
+    if (static_cast<uint8_t>(held[0]) != ESC) {
+        reader_.stop();  // half a UTF-8 character
+        return;
+    }
     if (held.size() == 1) {
         emit(ESC);
     } else if (held.size() == 2 && held[1] == 'O') {
