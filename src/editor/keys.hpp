@@ -1,11 +1,11 @@
 // The editor's keyboard: how a key read from either source becomes one key
 // of the editor's vocabulary (seam/keys.hpp). A caller's ESC [ A to D on a
-// plain line becomes its control code; a local extended key, and a caller's
-// key that a line's key option decoded into one, is looked up in a key map,
-// where it stands for a control code or performs a cursor command itself. The main loop, the
-// one-line input and the quote window all read their keys through
-// read_key(), each with its map; the replace question of the extended keys
-// reads whole keys (read_whole_key).
+// plain line becomes its control code; a local extended key, and a
+// caller's key that a line's key option decoded into one, is looked up in a
+// key map, where it stands for a control code or performs a cursor command
+// itself. The main loop, the one-line input and the quote window all read
+// their keys through read_key(), each with its map; the replace question of
+// the extended keys reads whole keys (read_whole_key).
 #pragma once
 
 #include <cstdint>
