@@ -52,9 +52,9 @@ class Line {
     // Whether a line feed at the last row drawn scrolls the rows drawn and no
     // others (false: the caller's terminal may have rows below them).
     virtual void last_row_scrolls(bool scrolls) { (void)scrolls; }
-    // True when a key option sends the keys the editor knows only from the
-    // local keyboard (Home, End...) as a NUL and the PC scan code; a NUL of
-    // the caller's own never arrives then.
+    // True when a key option sends a caller's keys as the local keyboard's
+    // (the arrows, Home, End...): a NUL and the PC scan code; a NUL of the
+    // caller's own never arrives then.
     virtual bool key_pairs() const { return false; }
 };
 
