@@ -24,7 +24,7 @@ void quote_window(Workspace& ws, Quotes& quotes, bool extended_keys);
 // The window's map of local extended keys (any other rings the bell).
 const LocalKeyMap& quote_keys();
 
-// Repaints rows 2 to 25 from quote_top; the cursor goes to the current
+// Repaints rows 2 to the last from quote_top; the cursor goes to the current
 // quote line.
 void draw_quotes(Workspace& ws, Quotes& quotes);
 
