@@ -70,8 +70,9 @@ DISPLAY=:$(cat "$work/display")
 export DISPLAY
 
 # The PC's sixteen colours, bright for bold as on the PC, and no overstruck
-# bold. The editor records its process id, so that its key waits can be
-# watched.
+# bold. The environment is only what the picture needs, so that no setting
+# of the user's changes it. The editor records its process id, so that its
+# key waits can be watched.
 set -- -xrm 'XTerm*boldMode: false' -xrm 'XTerm*boldColors: true'
 n=0
 for colour in 000000 aa0000 00aa00 aa5500 0000aa aa00aa 00aaaa aaaaaa \
@@ -80,8 +81,8 @@ for colour in 000000 aa0000 00aa00 aa5500 0000aa aa00aa 00aaaa aaaaaa \
     n=$((n + 1))
 done
 # shellcheck disable=SC2016 # the inner shell expands its own arguments
-LANG=C.UTF-8 LC_ALL=C.UTF-8 VORLAN_QUOTE_AUTHOR="Dana Whitlow" \
-    xterm "$@" -u8 -fn "$font" -geometry 80x25+0+0 -b 0 -bw 0 +sb -bg black -fg '#aaaaaa' \
+env -i PATH="$PATH" HOME="$work" DISPLAY="$DISPLAY" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    VORLAN_QUOTE_AUTHOR="Dana Whitlow" xterm "$@" -u8 -fn "$font" -geometry 80x25+0+0 -b 0 -bw 0 +sb -bg black -fg '#aaaaaa' \
     -cr '#aaaaaa' -title VORLAN -e sh -c 'cd "$1" && echo $$ >"$2" && exec "$3" 1 0 60 300' \
     sh "$work/node" "$work/editor.pid" "$program" 2>"$work/xterm.log" &
 xterm_pid=$!
