@@ -1,6 +1,7 @@
-// The quote window: a modal view over the quote buffer on rows 2 to 25,
-// with its own keys, in which the caller marks lines and Ctrl-Q copies the
-// marked ones into the message below the current line, in quote order.
+// The quote window: a modal view over the quote buffer on rows 2 to the
+// last, with its own keys, in which the caller marks lines and Ctrl-Q
+// copies the marked ones into the message below the current line, in quote
+// order.
 //
 // Row 1 keeps the editor's indicator and carries the window's notices.
 // A marked line shows in yellow with MARK_CHAR over its first column; the

@@ -37,7 +37,7 @@ struct QuoteKey {
 };
 std::span<const QuoteKey> quote_window_keys();
 
-// Repaints rows 2 to 25 from quote_top; the cursor goes to the current
+// Repaints rows 2 to the last from quote_top; the cursor goes to the current
 // quote line.
 void draw_quotes(Workspace& ws, Quotes& quotes);
 
