@@ -2,6 +2,8 @@
 // the rows for the one that gains most.
 #include "lean/row_match.hpp"
 
+#include <cassert>
+
 #include "lean/look.hpp"
 
 namespace vorlan::lean {
@@ -53,25 +55,27 @@ namespace {
 class Rows {
   public:
     Rows(std::span<const RowKey> have, std::span<const RowKey> want)
-        : count(static_cast<int>(want.size())),
+        : last_(static_cast<int>(want.size())),
           have_(have),
           want_(want),
-          kept_from_(static_cast<size_t>(count) + 2, 0) {
-        for (int r = count; r >= 1; --r) kept_from_[at(r)] = kept_from_[at(r + 1)] + moved(r, r);
+          kept_from_(static_cast<size_t>(last_) + 2, 0) {
+        assert(have.size() == want.size());
+        for (int r = last_; r >= 1; --r) kept_from_[at(r)] = kept_from_[at(r + 1)] + moved(r, r);
     }
 
-    const int count;
-
     static size_t at(int r) { return static_cast<size_t>(r); }
+    int last() const { return last_; }
     // What the rows from row r on keep where they are.
     int kept_from(int r) const { return kept_from_[at(r)]; }
-    // What row to shows once the row from shows there.
+    // What desired row to gains by showing what the terminal's row from
+    // shows: its weight when the two match.
     int moved(int to, int from) const {
         const RowKey& want = want_[at(to) - 1];
         return want.weight > 0 && want.hash == have_[at(from) - 1].hash ? want.weight : 0;
     }
 
   private:
+    int last_;
     std::span<const RowKey> have_;
     std::span<const RowKey> want_;
     std::vector<int> kept_from_;  // by row, from 1, and 0 past the last
@@ -85,7 +89,7 @@ void consider(RowMove& best, int first, int shift, int gain) {
 
 RowMove best_lines(std::span<const RowKey> have, std::span<const RowKey> want) {
     const Rows rows(have, want);
-    const int last = rows.count;
+    const int last = rows.last();
     RowMove best;
     std::vector<int> moved_from(static_cast<size_t>(last) + 2);  // inserted: from each row on
     for (int n = 1; n < last; ++n) {
@@ -109,9 +113,9 @@ RowMove best_lines(std::span<const RowKey> have, std::span<const RowKey> want) {
 RowMove best_scroll(std::span<const RowKey> have, std::span<const RowKey> want) {
     const Rows rows(have, want);
     RowMove best;
-    for (int n = 1; n < rows.count; ++n) {
+    for (int n = 1; n < rows.last(); ++n) {
         int sum = 0;
-        for (int r = 1; r + n <= rows.count; ++r) sum += rows.moved(r, r + n);
+        for (int r = 1; r + n <= rows.last(); ++r) sum += rows.moved(r, r + n);
         consider(best, 1, n, sum - rows.kept_from(1));
     }
     return best;
