@@ -71,7 +71,6 @@ std::string describe(const Pen& p) {
     return s + "}";
 }
 
-constexpr Value START = lean::START;
 constexpr Value UNKNOWN = lean::FIRST_UNKNOWN;
 
 // Each case a sequence as lean builds it and the bytes it must be.
