@@ -7,8 +7,9 @@
 // records its character and its pen. The picture does not know bytes or
 // terminals: the parser says what the editor's bytes ask, the stage applies
 // that to its pictures, look.hpp says how two cells compare, and the
-// painter decides what turns one picture into another. Its size is a value of the picture;
-// columns and rows count from 1, and 0 stands for a position not known.
+// painter decides what turns one picture into another. Its size is a value
+// of the picture; columns and rows count from 1, and 0 stands for a
+// position not known.
 //
 // The pen's attributes are the ones SGR sets: SGR 0 resets them all (the
 // colours to the terminal's defaults too), and no other code turns one off.
