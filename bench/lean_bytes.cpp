@@ -362,7 +362,10 @@ void instruction_counts(const std::string& program, const std::string& keep) {
     const auto kept = [&keep](const char* what) { return keep.empty() ? keep : keep + "." + what; };
     const long long plain = instructions(program, "stdio", r.plain.chunks, kept("plain"));
     const long long lean = instructions(program, "stdio,lean", r.lean, kept("lean"));
-    const long long named = instructions(program, "stdio,vt,lean", r.named, kept("vt-lean"));
+    // The vt stage adds bytes of its own (the scrolling region it keeps).
+    const std::vector<std::string> vt_lean = vorlan::test::through_line(
+        r.plain.chunks, {{"vt", "lean"}, 25, true, r.plain.exit_code >= 0});
+    const long long named = instructions(program, "stdio,vt,lean", vt_lean, kept("vt-lean"));
     const auto line = [plain](const char* what, long long count) {
         if (count < 0) {
             std::printf("  %-12s no figure: the run did not end as it does in process\n", what);
