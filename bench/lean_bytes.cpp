@@ -34,11 +34,9 @@ using vorlan::test::operator+=;
 using vorlan::test::Harness;
 using vorlan::test::Keys;
 using vorlan::test::LeanLine;
-using vorlan::test::LineSetup;
 using vorlan::test::Recording;
 using vorlan::test::Start;
 using vorlan::test::through_lean;
-using vorlan::test::through_line;
 using vorlan::test::total_size;
 using vorlan::test::typed;
 
@@ -378,10 +376,9 @@ void instruction_counts(const std::string& program, const std::string& keep) {
     const auto kept = [&keep](const char* what) { return keep.empty() ? keep : keep + "." + what; };
     const long long plain = instructions(program, "stdio", r.plain.chunks, kept("plain"));
     const long long lean = instructions(program, "stdio,lean", r.lean, kept("lean"));
-    // The line of vt and lean sends vt's bytes as well (its scrolling
-    // region, set at the first clear and reset at the end).
-    const std::vector<std::string> vt_lean =
-        through_line(r.plain.chunks, LineSetup{{"vt", "lean"}, 25, true, true});
+    // The vt stage adds bytes of its own (the scrolling region it keeps).
+    const std::vector<std::string> vt_lean = vorlan::test::through_line(
+        r.plain.chunks, {{"vt", "lean"}, 25, true, r.plain.exit_code >= 0});
     const long long named = instructions(program, "stdio,vt,lean", vt_lean, kept("vt-lean"));
     const auto no_figure = [](const char* what) {
         std::printf("  %-12s no figure: the run did not end as it does in process\n", what);

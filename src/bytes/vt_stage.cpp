@@ -3,51 +3,53 @@
 #include "bytes/vt_stage.hpp"
 
 #include "bytes/ansi_codes.hpp"
+#include "seam/keys.hpp"
 
 namespace vorlan::bytes {
 
 namespace {
 
-constexpr char CTRL_A = 0x01;
-constexpr char CTRL_C = 0x03;
-constexpr char CTRL_F = 0x06;
-constexpr char CTRL_R = 0x12;
-constexpr char CTRL_V = 0x16;
-constexpr char CTRL_Z = 0x1A;
+// What the editor gets for a caller's extended key, by its PC scan code.
+// A key whose one-key command a control key has comes as that control key;
+// the others the editor knows come as the local keyboard's key itself (a
+// key pair), so that every place that reads keys takes the key as one, as
+// it takes the local key: the main loop, the second key of Ctrl-K and
+// Ctrl-Q, a question, the quote window, a field. A key not here has no
+// command and is consumed.
+struct LineKey {
+    uint8_t scan;
+    uint8_t control;  // the control key it comes as; 0: the key pair
+};
+constexpr LineKey LINE_KEYS[] = {
+    {SCAN_PAGE_UP, CTRL_R},
+    {SCAN_PAGE_DOWN, CTRL_C},
+    {SCAN_INS, CTRL_V},
+    {SCAN_DEL, CTRL_Z},
+    {SCAN_CTRL_LEFT, CTRL_A},
+    {SCAN_CTRL_RIGHT, CTRL_F},
+    {SCAN_UP, 0},
+    {SCAN_DOWN, 0},
+    {SCAN_RIGHT, 0},
+    {SCAN_LEFT, 0},
+    {SCAN_HOME, 0},
+    {SCAN_END, 0},
+    {SCAN_CTRL_HOME, 0},
+    {SCAN_CTRL_END, 0},
+    {SCAN_CTRL_PAGE_UP, 0},
+    {SCAN_CTRL_PAGE_DOWN, 0},
+};
 
-// An extended key by its PC scan code: what the editor gets, or nothing.
-std::string_view key_for(int scan) {
-    switch (scan) {
-        case 0x48:
-            return "\x1b[A";  // the editor decodes its cursor keys itself
-        case 0x50:
-            return "\x1b[B";
-        case 0x4D:
-            return "\x1b[C";
-        case 0x4B:
-            return "\x1b[D";
-        case 0x49:
-            return std::string_view(&CTRL_R, 1);  // keys with a one-key command of their own
-        case 0x51:
-            return std::string_view(&CTRL_C, 1);
-        case 0x52:
-            return std::string_view(&CTRL_V, 1);
-        case 0x53:
-            return std::string_view(&CTRL_Z, 1);
-        case 0x73:
-            return std::string_view(&CTRL_A, 1);
-        case 0x74:
-            return std::string_view(&CTRL_F, 1);
-        default:
-            return {};
+void pass_key(int scan, std::string& keys) {
+    for (const LineKey& k : LINE_KEYS) {
+        if (k.scan != scan) continue;
+        if (k.control != 0) {
+            keys += static_cast<char>(k.control);
+        } else {
+            keys += '\0';
+            keys += static_cast<char>(k.scan);
+        }
+        return;
     }
-}
-
-// The keys the editor knows only from the local keyboard: Home, End and the
-// Ctrl forms of Home, End, PgUp and PgDn.
-bool local_only(int scan) {
-    return scan == 0x47 || scan == 0x4F || scan == 0x75 || scan == 0x76 || scan == 0x77 ||
-           scan == 0x84;
 }
 
 }  // namespace
@@ -156,11 +158,8 @@ void VtStage::pass_on(std::string& keys) {
             keys += static_cast<char>(word & 0xFF);
         } else if (word < 0x100) {
             keys += static_cast<char>(word);
-        } else if (const int scan = word >> 8; local_only(scan)) {
-            keys += '\0';
-            keys += static_cast<char>(scan);
         } else {
-            keys += key_for(scan);  // empty for a key without a command: consumed
+            pass_key(word >> 8, keys);
         }
     }
 }

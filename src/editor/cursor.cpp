@@ -1,9 +1,10 @@
 // Cursor movement, scrolling and the repaints of the message window
-// (screen rows 2 to 25). Single steps use the one-cell relative moves, a
-// one-line scroll downward is one line feed at row 25 (a repaint where the
-// caller's terminal may have rows below the last one drawn), a typed
-// character repaints only the rest of its line; paging and the message-end
-// moves repaint the whole window. Nothing here changes the text of a line.
+// (screen rows 2 to the last, 16 to 200 rows in all). Single steps use the
+// one-cell relative moves, a one-line scroll downward is one line feed at
+// the last row (a repaint where the caller's terminal may have rows below
+// the last one drawn), a typed character repaints only the rest of its
+// line; paging and the message-end moves repaint the whole window. Nothing
+// here changes the text of a line.
 #include "editor/editor.hpp"
 #include "editor/lines.hpp"
 #include "terminal/palette.hpp"

@@ -28,9 +28,9 @@ void follow_cursor(Workspace& ws) {
     }
 }
 
-// The window moved down by one line: rewrite row 25, scroll, and write the
-// new last line. previous is the line that belongs on row 25 before the
-// scroll, or -1 to leave the row as it is. Where the caller's terminal may
+// The window moved down by one line: rewrite the last row, scroll, and
+// write the new last line. previous is the line that belongs on the last row
+// before the scroll, or -1 to leave the row as it is. Where the caller's terminal may
 // have rows below the last one drawn, the window is drawn again instead.
 void scroll_in_last_line(Workspace& ws, int16_t previous) {
     Terminal& t = ws.term;

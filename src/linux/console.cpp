@@ -18,6 +18,7 @@
 
 #include "bytes/ansi_codes.hpp"
 #include "bytes/cp437.hpp"
+#include "bytes/utf8.hpp"
 #include "linux/clock.hpp"
 #include "linux/signals.hpp"
 #include "linux/tty_modes.hpp"
@@ -60,22 +61,6 @@ bool locale_is_utf8() {
                       (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "utf8") == 0);
     ::freelocale(loc);
     return utf8;
-}
-
-size_t encode_utf8(char32_t cp, char* out) {
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
 }
 
 }  // namespace
@@ -218,11 +203,11 @@ void LinuxConsole::write(uint8_t byte) {
     clear_matched_ = byte == static_cast<uint8_t>(CLEAR[clear_matched_]) ? clear_matched_ + 1
                      : byte == 0x1B                                      ? 1
                                                                          : 0;
-    char bytes[4];
+    char shown[4];
     size_t n = 1;
-    bytes[0] = static_cast<char>(byte);
-    if (utf8_ && byte >= 0x80) n = encode_utf8(bytes::cp437::to_unicode(byte), bytes);
-    push(std::string_view(bytes, n));
+    shown[0] = static_cast<char>(byte);
+    if (utf8_ && byte >= 0x80) n = bytes::utf8::encode(bytes::cp437::to_unicode(byte), shown);
+    push(std::string_view(shown, n));
     if (clear_matched_ == CLEAR.size()) {
         clear_matched_ = 0;
         push(bytes::ansi::HOME);

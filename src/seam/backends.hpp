@@ -1,7 +1,11 @@
-// The three services the emulated driver stands on (the caller's line, the
-// local console, the clock), the file streams, and the one way out of the
-// process. The program gets the Linux versions (linux/, plugged in by
-// main.cpp); tests hand in fakes with scripted input and captured output.
+// Every service the program stands on, one interface each: the caller's
+// line, the local console and the clock (what the emulated driver stands
+// on), the sleep of the key wait, text streams and the file system, the
+// draft store, the one way out of the process with the hook it tells first,
+// and the start-up messages; beside them the settings read once at start-up
+// and the range of screen heights. The program gets the Linux versions
+// (linux/, plugged in by main.cpp); tests hand in fakes with scripted input
+// and captured output.
 //
 // Nothing here knows about the editor: bytes and key words in, bytes out.
 #pragma once
@@ -57,9 +61,9 @@ class Line {
     // Whether a line feed at the last row drawn scrolls the rows drawn and no
     // others (false: the caller's terminal may have rows below them).
     virtual void last_row_scrolls(bool scrolls) { (void)scrolls; }
-    // True when a key option sends the keys the editor knows only from the
-    // local keyboard (Home, End...) as a NUL and the PC scan code; a NUL of
-    // the caller's own never arrives then.
+    // True when a key option sends a caller's keys as the local keyboard's
+    // (the arrows, Home, End...): a NUL and the PC scan code; a NUL of the
+    // caller's own never arrives then.
     virtual bool key_pairs() const { return false; }
 };
 

@@ -9,14 +9,10 @@
 #include <cstdint>
 
 #include "seam/backends.hpp"
+#include "seam/keys.hpp"
 
 namespace vorlan {
 
-// 0 to 255: a byte from the caller or a plain local key; 256 + scan code: a
-// local extended key.
-using KeyCode = uint16_t;
-
-constexpr KeyCode KEY_ALT_K = 293;
 constexpr uint8_t CONTROL_STAND_IN = 0xFE;  // the small square of code page 437
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 25;  // the caller's screen when nothing tells its height

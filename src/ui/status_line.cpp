@@ -116,7 +116,7 @@ int confirm(Workspace& ws, const char* format, ...) {
                     break;
                 case 'n':
                 case 'N':
-                case 13:
+                case KEY_ENTER:
                     answer = 0;
                     break;
                 default:
