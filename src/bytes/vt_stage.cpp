@@ -2,20 +2,12 @@
 // kind needs on the way out: the scrolling region, the home after a clear.
 #include "bytes/vt_stage.hpp"
 
+#include "bytes/ansi_codes.hpp"
 #include "seam/keys.hpp"
 
 namespace vorlan::bytes {
 
 namespace {
-
-// Setting or resetting the margins homes the cursor: it is saved first
-// (DECSC) and restored after (DECRC).
-constexpr std::string_view SAVE_CURSOR =
-    "\x1b"
-    "7";
-constexpr std::string_view RESTORE_CURSOR =
-    "\x1b"
-    "8";
 
 // What the editor gets for a caller's extended key, by its PC scan code.
 // A key whose one-key command a control key has comes as that control key;
@@ -68,21 +60,62 @@ void VtStage::start(std::string& out) {
 
 void VtStage::send(std::string_view bytes, std::string& out) {
     region_again(out);
-    static constexpr std::string_view CLEAR = "\x1b[2J";
-    for (const char c : bytes) {
-        if (c == '\f' && !region_set_) {
-            // The program takes over the screen here.
-            out += "\x1b[1;" + std::to_string(rows_) + "r";
-            region_set_ = true;
+    size_t from = 0;  // bytes before it are out
+    if (!region_set_) {
+        const size_t form_feed = bytes.find('\f');
+        if (form_feed == std::string_view::npos) {
+            follow_clears(bytes, 0, out);
+            return;
         }
-        out += c;
-        if (keyboard_ != Keyboard::vt) continue;
+        // The program takes over the screen here.
+        follow_clears(bytes.substr(0, form_feed), 0, out);
+        out += ansi::scroll_region(rows_);
+        region_set_ = true;
+        from = form_feed;
+    }
+    follow_clears(bytes, from, out);
+}
+
+void VtStage::follow_clears(std::string_view bytes, size_t from, std::string& out) {
+    if (keyboard_ != Keyboard::vt) {
+        out.append(bytes.substr(from));
+        return;
+    }
+    // CLEAR's bytes differ from one another: after a byte that does not go
+    // on with it, only an ESC begins it again.
+    constexpr std::string_view CLEAR = ansi::CLEAR_SCREEN;
+    size_t i = from;
+    while (clear_matched_ > 0 && clear_matched_ < CLEAR.size() && i < bytes.size()) {
+        const char c = bytes[i++];
         clear_matched_ = c == CLEAR[clear_matched_] ? clear_matched_ + 1 : c == '\x1b' ? 1 : 0;
-        if (clear_matched_ == CLEAR.size()) {
-            clear_matched_ = 0;
-            out += "\x1b[H";
+    }
+    if (clear_matched_ == CLEAR.size()) {
+        out.append(bytes.substr(from, i - from));
+        out += ansi::HOME;
+        from = i;
+        clear_matched_ = 0;
+    }
+    if (clear_matched_ > 0) {  // the bytes ended inside it
+        out.append(bytes.substr(from));
+        return;
+    }
+    for (size_t at = bytes.find(CLEAR, i); at != std::string_view::npos;
+         at = bytes.find(CLEAR, i)) {
+        i = at + CLEAR.size();
+        out.append(bytes.substr(from, i - from));
+        out += ansi::HOME;
+        from = i;
+    }
+    // The start of one that the next bytes may finish (ESC, ESC [, ESC [ 2),
+    // from the last ESC.
+    const std::string_view rest = bytes.substr(i);
+    for (size_t k = 1; k < CLEAR.size() && k <= rest.size(); ++k) {
+        if (rest[rest.size() - k] == '\x1b') {
+            if (rest.substr(rest.size() - k) == CLEAR.substr(0, k)) clear_matched_ = k;
+            break;
         }
     }
+    out.append(bytes.substr(from));
 }
 
 void VtStage::flush(std::string& out) {
@@ -92,9 +125,7 @@ void VtStage::flush(std::string& out) {
 void VtStage::finish(std::string& out) {
     if (!region_set_) return;
     region_set_ = false;
-    out += SAVE_CURSOR;
-    out += "\x1b[r";
-    out += RESTORE_CURSOR;
+    out += ansi::RESET_REGION;
 }
 
 void VtStage::screen_rows(int rows) {
@@ -106,9 +137,7 @@ void VtStage::screen_rows(int rows) {
 void VtStage::region_again(std::string& out) {
     if (!region_stale_) return;
     region_stale_ = false;
-    out += SAVE_CURSOR;
-    out += "\x1b[1;" + std::to_string(rows_) + "r";
-    out += RESTORE_CURSOR;
+    out += ansi::scroll_region_keeping_cursor(rows_);
 }
 
 void VtStage::receive(std::string_view bytes, std::string& keys, std::string& answer) {

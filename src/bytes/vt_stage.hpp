@@ -74,6 +74,9 @@ class VtStage : public LineStage {
     void pass_on(std::string& keys);
     // The region for the height drawn, as a change of it sets it again.
     void region_again(std::string& out);
+    // Appends bytes from `from` on, with vt the home after each ESC [ 2 J
+    // (one begun in the bytes before included).
+    void follow_clears(std::string_view bytes, size_t from, std::string& out);
 
     KeyDecoder decoder_;
     Keyboard keyboard_;

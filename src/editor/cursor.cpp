@@ -14,8 +14,6 @@ namespace vorlan {
 
 namespace {
 
-constexpr const char* ERASE_TO_END = "\x1b[K";
-
 int16_t row_of(const Workspace& ws, int16_t line) {
     return static_cast<int16_t>(line - ws.editor.window_top + 2);
 }
@@ -61,11 +59,11 @@ void redraw_from(Workspace& ws, int16_t r) {
     for (; r <= ws.window_span() && top + r < ws.line_count(); ++r) {
         t.goto_xy(1, static_cast<int16_t>(r + 2));
         put_line(ws, static_cast<int16_t>(top + r), 0);
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
     }
     for (; r <= ws.window_span(); ++r) {
         t.goto_xy(1, static_cast<int16_t>(r + 2));
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
     }
     put_cursor_back(ws);
 }
@@ -79,7 +77,7 @@ void redraw_line_tail(Workspace& ws, int16_t c) {
     Terminal& t = ws.term;
     t.goto_xy(static_cast<int16_t>(c + 1), row_of(ws, ws.editor.current_line));
     put_line(ws, ws.editor.current_line, c);
-    t.put_string(ERASE_TO_END);
+    t.erase_to_end();
     put_cursor_back(ws);
 }
 

@@ -22,7 +22,6 @@ namespace {
 constexpr int16_t COLOUR_YELLOW = 33;
 constexpr int16_t COLOUR_CYAN = 36;
 constexpr uint16_t FOREGROUND_CYAN = 6;
-constexpr const char* ERASE_TO_END = "\x1b[K";
 
 constexpr LocalKey QUOTE_KEYS[] = {
     {SCAN_UP, "Up", CTRL_E, nullptr},
@@ -116,7 +115,7 @@ void draw_quotes(Workspace& ws, Quotes& q) {
         if (marked) t.set_attribute(COLOUR_YELLOW);
         t.goto_xy(1, row);
         t.put_text(q.buffer.lines[k]);
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
         if (marked) {
             t.goto_xy(1, row);
             t.put_char(MARK_CHAR);
@@ -125,7 +124,7 @@ void draw_quotes(Workspace& ws, Quotes& q) {
     }
     for (; i <= ws.window_span(); ++i) {
         t.goto_xy(1, static_cast<int16_t>(i + 2));
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
     }
     put_cursor_on_quote(ws, v);
 }
@@ -163,7 +162,7 @@ void quote_down(Workspace& ws, Quotes& q) {
         t.goto_xy(1, ws.window_span() + 2);
         t.put_char('\n');
         t.put_text(q.buffer.lines[v.quote_bottom]);
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
         show_status_line(ws);
     }
     put_cursor_on_quote(ws, v);
@@ -223,7 +222,7 @@ void unmark_quote(Workspace& ws, Quotes& q) {
     const int16_t row = row_of(v, v.quote_cursor);
     t.goto_xy(1, row);
     t.put_text(q.buffer.lines[v.quote_cursor]);
-    t.put_string(ERASE_TO_END);
+    t.erase_to_end();
     for (int16_t i = p; i + 1 < marks.marked_count; ++i) marks.entries[i] = marks.entries[i + 1];
     --marks.marked_count;
     t.goto_xy(1, row);

@@ -10,6 +10,7 @@
 // Nothing here knows about the editor: bytes and key words in, bytes out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,7 +33,11 @@ class Line {
     virtual int peek() = 0;                   // next received byte, left waiting; -1 none
     virtual int receive() = 0;                // next received byte, taken; -1 none
     virtual bool send(uint8_t byte) = 0;      // queued for transmit; false: dropped
-    virtual bool carrier() = 0;               // false once the peer has hung up
+    // The n bytes (n > 0) taken or dropped as n calls of send() would do
+    // it, in one call (screen output is sent in runs); the answer is the
+    // last byte's.
+    virtual bool send_run(const uint8_t* bytes, size_t n) = 0;
+    virtual bool carrier() = 0;  // false once the peer has hung up
     // After open() failed: what was wrong, in one line for the sysop (the
     // setting, its value and the reason); empty when there is nothing to say.
     virtual std::string why_not() const { return {}; }

@@ -2,9 +2,12 @@
 //
 // Every driver operation goes through driver_call() with the register block,
 // as on the PC: registers a function does not set keep their values, which
-// the start-up calls rely on. Behind the registers sit the line, console and
-// clock of seam::Backends. get_key() sleeps between its passes until
-// input arrives or the first second in which a limit can have run out.
+// the start-up calls rely on. (A run of screen output for the line alone
+// is the one shortcut: port_send_run hands it over in one piece and leaves
+// the registers as its calls byte by byte would.) Behind the registers sit
+// the line, console and clock of seam::Backends. get_key() sleeps between
+// its passes until input arrives or the first second in which a limit can
+// have run out.
 #include <cstdint>
 #include <string>
 
@@ -177,6 +180,15 @@ void Terminal::port_send(uint8_t port, uint8_t byte) {
     regs.dx = static_cast<uint16_t>(port - 1);
     regs.set_al(byte);
     driver_call(Service::fossil);
+}
+
+void Terminal::port_send_run(uint8_t port, const char* bytes, size_t n) {
+    // What function 0Bh does for each byte, without a call for each: the
+    // line takes or drops them as it would one by one, and the registers
+    // are left as the last byte's call leaves them.
+    const bool taken = backends_.line.send_run(reinterpret_cast<const uint8_t*>(bytes), n);
+    regs.dx = static_cast<uint16_t>(port - 1);
+    regs.ax = taken ? 1 : 0;
 }
 
 uint16_t Terminal::port_carrier(uint8_t port) {

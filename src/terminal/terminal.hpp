@@ -152,6 +152,8 @@ class Terminal {
     void cursor_forward(int16_t n);
     void cursor_back(int16_t n);
     void set_attribute(int16_t code);
+    // ESC [ K: the row from the cursor to its end shows blanks.
+    void erase_to_end();
     void clear_screen();
     void erase_all_rows();
     // Before a screen the terminal lost is drawn again: colours and
@@ -184,6 +186,8 @@ class Terminal {
     void driver_call(Service service);  // the interrupt, with regs in and out
     uint16_t port_receive(uint8_t port);
     void port_send(uint8_t port, uint8_t byte);
+    // port_send of each of the n bytes, the line taking them in one call.
+    void port_send_run(uint8_t port, const char* bytes, size_t n);
     void local_write(uint8_t ch);
     KeyCode local_read_key();
     uint16_t local_key_waiting();
@@ -196,6 +200,8 @@ class Terminal {
     // Finds whether last_row_scrolls() holds for the height drawn, and tells
     // the line when that changed.
     void decide_scrolling();
+    // The n bytes as put_char of each would send them.
+    void put_run(const char* s, size_t n);
     void send_sequence(const char* format, int a, int b = -1);
 
     seam::Backends& backends_;

@@ -224,5 +224,33 @@ TEST(VtStage, NoRegionBeforeTheFirstClear) {
     EXPECT_EQ(out, "banner\r\n\x1b[2J\x1b[H");
 }
 
+// However the editor's bytes are cut between sends, vt homes after each
+// ESC [ 2 J and nowhere else, near misses and a clear begun right after a
+// lone ESC included.
+TEST(VtStage, AClearIsFollowedWhereverTheBytesAreCut) {
+    const std::string stream =
+        "\f\x1b[2J.\x1b\x1b[2J.\x1b[2\x1b[2J.\x1b[2K\x1b[J\x1b[22J\x1b[2;1H\x1b[2J";
+    const std::string homed =
+        "\x1b[1;25r\f\x1b[2J\x1b[H.\x1b\x1b[2J\x1b[H.\x1b[2\x1b[2J\x1b[H."
+        "\x1b[2K\x1b[J\x1b[22J\x1b[2;1H\x1b[2J\x1b[H";
+    const auto sent = [](const std::vector<std::string>& sends) {
+        VtStage stage;
+        std::string out;
+        for (const std::string& bytes : sends) stage.send(bytes, out);
+        return out;
+    };
+    EXPECT_EQ(sent({stream}), homed);
+    std::vector<std::string> bytewise;
+    for (const char c : stream) bytewise.emplace_back(1, c);
+    EXPECT_EQ(sent(bytewise), homed);
+    for (size_t a = 0; a <= stream.size(); ++a) {
+        for (size_t b = a; b <= stream.size(); ++b) {
+            SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
+            ASSERT_EQ(sent({stream.substr(0, a), stream.substr(a, b - a), stream.substr(b)}),
+                      homed);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorlan::bytes
