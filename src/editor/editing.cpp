@@ -2,7 +2,7 @@
 // wrap at WRAP_COLUMN with soft breaks, Enter, Backspace, Delete, Ctrl-Y and
 // the tab move. Nothing typed is lost: where the line store refuses the line
 // that a wrap or a split needs, the text stays on the current line. Each
-// edit tells the block's marks what it did, once it has drawn it.
+// edit tells the block's marks what it did; they move once it has drawn it.
 #include <cstring>
 
 #include "editor/blocks.hpp"
@@ -13,7 +13,6 @@ namespace vorlan {
 
 namespace {
 
-constexpr const char* ERASE_TO_END = "\x1b[K";
 constexpr int16_t TAB_WIDTH = 8;
 
 // After the cursor line may have moved one line below the window.
@@ -31,9 +30,9 @@ void follow_cursor(Workspace& ws) {
     }
 }
 
-// The window moved down by one line: rewrite row 25, scroll, and write the
-// new last line. previous is the line that belongs on row 25 before the
-// scroll, or -1 to leave the row as it is. Where the caller's terminal may
+// The window moved down by one line: rewrite the last row, scroll, and
+// write the new last line. previous is the line that belongs on the last row
+// before the scroll, or -1 to leave the row as it is. Where the caller's terminal may
 // have rows below the last one drawn, the window is drawn again instead.
 void scroll_in_last_line(Workspace& ws, int16_t previous) {
     Terminal& t = ws.term;
@@ -44,12 +43,12 @@ void scroll_in_last_line(Workspace& ws, int16_t previous) {
     t.goto_xy(1, ws.window_span() + 2);
     if (previous >= 0) {
         put_line(ws, previous, 0);
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
     }
     t.put_char('\n');
     if (previous >= 0) t.put_char('\r');
     put_line(ws, ws.editor.window_bottom, 0);
-    t.put_string(ERASE_TO_END);
+    t.erase_to_end();
     show_status_line(ws);
 }
 
@@ -190,7 +189,7 @@ void new_line(Workspace& ws) {
             return;
         }
         if (col < n) {
-            ws.term.put_string(ERASE_TO_END);
+            ws.term.erase_to_end();
             line.text[col] = '\0';
         }
         const uint16_t soft = line.soft_break;
