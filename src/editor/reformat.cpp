@@ -63,7 +63,8 @@ void reformat_paragraph(Workspace& ws) {
     // A mark goes where its character went in the joined text, one at a
     // line's end (or past it) to the blank its soft end became.
     std::vector<size_t> starts;
-    for (size_t at = 0, i = 0; i < static_cast<size_t>(count); ++i) {
+    size_t at = 0;
+    for (int16_t i = 0; i < count; ++i) {
         starts.push_back(at);
         at += static_cast<size_t>(ws.line(static_cast<int16_t>(first + i)).length) + 1;
     }
