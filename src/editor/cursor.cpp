@@ -75,6 +75,9 @@ void redraw_window(Workspace& ws) {
 
 void redraw_line_tail(Workspace& ws, int16_t c) {
     Terminal& t = ws.term;
+    // Blanks trimmed off the line's end may have shown the block's colour.
+    const int16_t length = ws.current().length;
+    if (ws.block.shown() && c > length) c = length;
     t.goto_xy(static_cast<int16_t>(c + 1), row_of(ws, ws.editor.current_line));
     put_line(ws, ws.editor.current_line, c);
     t.erase_to_end();

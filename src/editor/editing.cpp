@@ -159,7 +159,9 @@ void type_char(Workspace& ws, uint8_t c) {
     }
     trim_line(line);
     follow.text_changed(e.current_line, at, static_cast<int16_t>(line.length - length_before));
-    redraw_line_tail(ws, col);
+    // The blanks put before a character typed behind the end may lie in the
+    // block: they are drawn with it.
+    redraw_line_tail(ws, ws.block.shown() && col > length_before ? length_before : col);
     char_right(ws);
     follow.done();
 }

@@ -635,6 +635,69 @@ INSTANTIATE_TEST_SUITE_P(
                                    .top = 0}),
     case_name);
 
+// Where the block shows after any edit: every window row shaded over the
+// block's columns of its line and nowhere else, as a repaint of the whole
+// window would show it.
+TEST(Blocks, AnEditShowsTheBlockWhereItNowIs) {
+    const struct {
+        const char* name;
+        std::vector<std::string> before;
+        Position at;
+        TextPlace begin, end;
+        std::string keys;
+    } cases[] = {
+        {"a character typed behind the end: the blanks before it are in the block",
+         {"b", "c"},
+         {.line = 0, .column = 2},
+         {0, 1},
+         {1, 0},
+         "b"},
+        {"Del trims a shaded blank off the end",
+         {"ab c", "d"},
+         {.line = 0, .column = 3},
+         {0, 2},
+         {1, 1},
+         "\x1a"},
+        {"Ctrl-Q Y trims the shaded blanks before it",
+         {"ab  cd", "e"},
+         {.line = 0, .column = 4},
+         {0, 1},
+         {1, 1},
+         "\x11y"},
+        {"Ctrl-T trims a shaded blank",
+         {"ab cd", "e"},
+         {.line = 0, .column = 3},
+         {0, 1},
+         {1, 1},
+         "\x14"},
+        {"Enter trims the shaded blanks of the first half",
+         {"ab  cd", "e"},
+         {.line = 0, .column = 4},
+         {0, 1},
+         {1, 1},
+         "\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness f(Start::prepared().with(extended()).message(c.before).at(c.at));
+        f.ws.block.begin = c.begin;
+        f.ws.block.end = c.end;
+        f.place(c.at);
+        f.press(c.keys);
+        const Screen& screen = f.screen();
+        for (int r = 0; r <= f.ws.window_span(); ++r) {
+            const auto line = static_cast<int16_t>(f.ws.editor.window_top + r);
+            std::string wanted;
+            int16_t from = 0;
+            int16_t to = 0;
+            if (block_columns(f.ws, line, from, to))
+                wanted = std::string(static_cast<size_t>(from), '.') +
+                         std::string(static_cast<size_t>(to - from), '#');
+            EXPECT_EQ(shading(screen, r + 2), wanted) << "row " << r + 2 << "\n" << screen.dump();
+        }
+    }
+}
+
 // Ctrl-K B and Ctrl-K K mark where the cursor stands (behind the line's end:
 // at its end), Ctrl-K H hides and shows the block, and the marks stay on
 // their text while it is edited in front of them.
