@@ -316,6 +316,7 @@ void Rig::resize(int rows) {
 
 Look Rig::look() {
     Look look;
+
     if (keys_sent_) {
         // The mark goes out after the keys: once it is back, they all are.
         xdotool(VORLAN_XDOTOOL, display_, {"key", "F12"});
@@ -341,8 +342,9 @@ Look Rig::look() {
         ADD_FAILURE() << terminal_.name << " did not answer where its cursor is";
         return look;
     }
-    // The picture once it has stopped changing.
-    Picture last = display_.capture(window_);
+    // The picture once it has stopped changing, in what the comparisons
+    // look at (not SyncTERM's status line, with its clock).
+    look.picture = display_.capture(window_);
     int64_t steady_since = now_ms();
     const int64_t end = steady_since + WAIT_MS;
     while (now_ms() - steady_since < STEADY_MS) {
@@ -351,15 +353,12 @@ Look Rig::look() {
             return look;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        Picture now = display_.capture(window_);
-        if (!(now == last)) {
-            last = std::move(now);
+        Look now{display_.capture(window_), look.cursor, look.sent};
+        if (!differences(look, now).empty()) {
+            look.picture = std::move(now.picture);
             steady_since = now_ms();
         }
     }
-    int width = 0, height = 0;
-    if (display_.size(window_, width, height)) grid_ = grid_for(width, height);
-    look.picture = std::move(last);
     return look;
 }
 
