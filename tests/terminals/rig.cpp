@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,10 +26,14 @@ constexpr int WAIT_MS = 30000;
 // SyncTERM in a thread of its own).
 constexpr int STEADY_MS = 120;
 
-// The bitmap fonts of xfonts-base, 9 x 15 pixels, with the glyphs of code
-// page 437: no anti-aliasing, no glyph reaching into the next cell.
+// The bitmap font of xfonts-base, 9 x 15 pixels, with the glyphs of code
+// page 437: no anti-aliasing, no glyph reaching into the next cell. Bold
+// shows as the bright colour only, in the same font: with a bold font,
+// xterm draws a run of bold text holding a glyph the bold font lacks (the
+// check mark) by overstriking the normal font instead, so that the same
+// cells came out in two ways, depending on how the bytes that drew them
+// were cut.
 constexpr const char* FONT = "-misc-fixed-medium-r-normal--15-140-75-75-c-90-iso10646-1";
-constexpr const char* BOLD_FONT = "-misc-fixed-bold-r-normal--15-140-75-75-c-90-iso10646-1";
 
 // Code page 437 from 80h, as Unicode: the test's own table, for what an
 // UTF-8 terminal must be sent to show each glyph.
@@ -182,15 +187,16 @@ bool Rig::start_program() {
         case Kind::putty: {
             if (!peers::have_tool(VORLAN_PUTTY, "putty")) return false;
             // The saved session a caller makes: telnet to the board, code
-            // page 437, the bitmap font, a steady block cursor.
+            // page 437, the bitmap font with bold as colour, a steady block
+            // cursor.
             dir_.make_dir(".putty");
             dir_.make_dir(".putty/sessions");
-            write_text(dir_ / ".putty/sessions/vorlan",
-                       "Protocol=telnet\nHostName=127.0.0.1\nPortNumber=" + port +
-                           "\nTermWidth=80\nTermHeight=25\nFont=" + FONT +
-                           "\nBoldFont=" + BOLD_FONT +
-                           "\nLineCodePage=CP437\nCurType=0\nBlinkCur=0\nBlinkText=0\n"
-                           "ScrollBar=0\nWindowBorder=1\nWarnOnClose=0\n");
+            write_text(
+                dir_ / ".putty/sessions/vorlan",
+                "Protocol=telnet\nHostName=127.0.0.1\nPortNumber=" + port +
+                    "\nTermWidth=80\nTermHeight=25\nFont=" + FONT +
+                    "\nBoldAsColour=1\nLineCodePage=CP437\nCurType=0\nBlinkCur=0\nBlinkText=0\n"
+                    "ScrollBar=0\nWindowBorder=1\nWarnOnClose=0\n");
             peers::set_env(s.env, "GDK_BACKEND", "x11");
             peers::set_env(s.env, "NO_AT_BRIDGE", "1");
             s.argv = {VORLAN_PUTTY, "-load", "vorlan"};
@@ -201,7 +207,7 @@ bool Rig::start_program() {
                 !peers::have_tool(VORLAN_TELNET, "telnet"))
                 return false;
             // Debian's telnet in an xterm in a UTF-8 locale: the core bitmap
-            // fonts, light grey on black, no scroll bar, a steady cursor, and
+            // font, light grey on black, no scroll bar, a steady cursor, and
             // Alt sending ESC before the key as BBS callers set it.
             peers::set_env(s.env, "LC_ALL", "C.UTF-8");
             s.argv = {VORLAN_XTERM,
@@ -210,7 +216,7 @@ bool Rig::start_program() {
                       "-fn",
                       FONT,
                       "-fb",
-                      BOLD_FONT,
+                      FONT,
                       "-fg",
                       "#c0c0c0",
                       "-bg",
@@ -219,6 +225,8 @@ bool Rig::start_program() {
                       "-u8",
                       "-xrm",
                       "XTerm*renderFont: false",
+                      "-xrm",
+                      "XTerm*boldMode: false",
                       "-xrm",
                       "XTerm*cursorBlink: false",
                       "-xrm",
@@ -247,7 +255,7 @@ Grid Rig::grid_for(int width, int height) const {
 }
 
 void Rig::host_screen() {
-    relay_.send("\x1b[0m\x1b[r\x1b[2J\x1b[HThe host starts the editor.\r\n");
+    relay_.send("\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[1;33;44mThe host starts the editor.\r\n");
 }
 
 bool Rig::start_editor(const EditorSetup& setup) {
@@ -300,7 +308,17 @@ void Rig::keys(const std::vector<std::string>& names) {
 }
 
 void Rig::type(const std::string& text) {
-    xdotool(VORLAN_XDOTOOL, display_, {"type", "--delay", "8", text});
+    // xdotool types a line feed as a line feed, and its "type" takes every
+    // argument after it: each line is a run of its own, the Return key
+    // ahead of the next line's text.
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::vector<std::string> args;
+        if (at > 0) args = {"key", "Return"};
+        if (end > at) args.insert(args.end(), {"type", "--delay", "8", text.substr(at, end - at)});
+        if (!args.empty()) xdotool(VORLAN_XDOTOOL, display_, args);
+        at = end + 1;
+    }
     keys_sent_ = true;
 }
 

@@ -85,8 +85,9 @@ class Rig {
     Relay& relay() { return relay_; }
     const ScratchDir& dir() const { return dir_; }
 
-    // The host's screen before the editor: cleared, the pen reset, the
-    // cursor home, and a line of the host's.
+    // The host's screen before the editor: cleared, the cursor home, and a
+    // line of the host's in colours it leaves in force (bold yellow on
+    // blue), which the editor knows nothing of.
     void host_screen();
     // Starts the editor in a fresh directory of its own on a new line.
     bool start_editor(const EditorSetup& setup);
@@ -96,7 +97,7 @@ class Rig {
     std::string editor_file(const std::string& name) const;
 
     // Keys through the program, as xdotool names them; text typed through
-    // it, a character a key.
+    // it, a character a key, a line feed the Return key.
     void keys(const std::vector<std::string>& names);
     void type(const std::string& text);
     // Resizes the program's window to 80 x rows characters.
