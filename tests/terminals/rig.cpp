@@ -148,6 +148,16 @@ Rig::Rig(const Terminal& terminal, const std::string& test_name)
     }
     grid_ = grid_for(width, height);
     display_.focus(window_);
+    // The host's own telnet at the start of a call, as BBS hosts have it:
+    // the host echoes, a character at a time, and would know the window's
+    // size. Once the program answers where its cursor is, its terminal
+    // takes in what it is sent.
+    relay_.send(std::string("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFD\x1F", 12));
+    CursorReport where;
+    if (!relay_.cursor(where, WAIT_MS)) {
+        ADD_FAILURE() << terminal_.name << " does not answer on its connection";
+        return;
+    }
     ready_ = true;
 }
 
