@@ -43,6 +43,25 @@ std::vector<CellAt> differing_cells(const Picture& a, const Picture& b, const Gr
     return cells;
 }
 
+std::vector<CellAt> unblank_cells(const Picture& picture, const Grid& grid, int from, int to) {
+    std::vector<CellAt> cells;
+    for (int r = from; r <= to; ++r) {
+        for (int c = 1; c <= grid.columns; ++c) {
+            const int x0 = grid.left + (c - 1) * grid.cell_width;
+            const int y0 = grid.top + (r - 1) * grid.cell_height;
+            bool one = true;
+            for (int y = y0; y < y0 + grid.cell_height && one; ++y) {
+                for (int x = x0; x < x0 + grid.cell_width && one; ++x) {
+                    one = x >= picture.width || y >= picture.height ||
+                          picture.at(x, y) == picture.at(x0, y0);
+                }
+            }
+            if (!one) cells.push_back({c, r});
+        }
+    }
+    return cells;
+}
+
 std::string cells_text(const std::vector<CellAt>& cells) {
     std::string text;
     for (size_t i = 0; i < cells.size() && i < 12; ++i) {

@@ -50,6 +50,10 @@ struct Skip {
 std::vector<CellAt> differing_cells(const Picture& a, const Picture& b, const Grid& grid,
                                     int rows = 0, const std::vector<Skip>& skips = {});
 
+// The cells of rows `from` to `to` that show more than one colour: a row
+// that shows nothing is one colour, whatever its background.
+std::vector<CellAt> unblank_cells(const Picture& picture, const Grid& grid, int from, int to);
+
 // "column,row column,row ...", the first few, for a failure message.
 std::string cells_text(const std::vector<CellAt>& cells);
 

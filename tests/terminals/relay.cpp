@@ -112,6 +112,11 @@ void Relay::close_line() {
     (void)!::write(wake_[1], "x", 1);
 }
 
+bool Relay::line_open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return line_ >= 0;
+}
+
 void Relay::inject(const std::string& keys) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (line_ >= 0) send_all(line_, keys);

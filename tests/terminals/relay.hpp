@@ -54,6 +54,9 @@ class Relay {
     int open_line();
     // The editor's caller hangs up: our end of its line is closed.
     void close_line();
+    // Whether a line is open: once its editor has ended, it closes when all
+    // the editor sent has gone on to the program.
+    bool line_open();
     // Bytes for the editor as if the program had sent them: the test's own
     // typing, where the program's keys are not what is being tested.
     void inject(const std::string& keys);

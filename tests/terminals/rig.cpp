@@ -274,7 +274,8 @@ bool Rig::start_editor(const EditorSetup& setup) {
     for (const auto& [name, bytes] : setup.files) write_text(home + "/" + name, bytes);
     const int line = relay_.open_line();
     peers::Spawn s;
-    s.argv = {VORLAN_BINARY, "1", "38400", "10", "300"};
+    s.argv = {std::getenv("TRY_BINARY") ? std::getenv("TRY_BINARY") : VORLAN_BINARY, "1", "38400",
+              "10", "300"};
     s.env = peers::base_environment(home);
     peers::set_env(s.env, "VORLAN_PORT1", "fd:3," + setup.options);
     for (const auto& [name, value] : setup.environment) peers::set_env(s.env, name, value);
@@ -303,6 +304,9 @@ int Rig::editor_ended(int timeout_ms) {
     const int code = exit_code_ != NOT_ENDED ? exit_code_ : peers::wait_exit(editor_, timeout_ms);
     editor_ = -1;
     exit_code_ = NOT_ENDED;
+    // Its last bytes on their way to the program before anything else is.
+    if (!peers::eventually([&] { return !relay_.line_open(); }, WAIT_MS))
+        ADD_FAILURE() << "the editor's line stayed open after its end";
     return code;
 }
 
@@ -332,14 +336,19 @@ void Rig::type(const std::string& text) {
     keys_sent_ = true;
 }
 
-void Rig::resize(int rows) {
+bool Rig::resize(int rows) {
     int width = 0, height = 0;
     display_.size(window_, width, height);
     const int wanted = rows * grid_.cell_height + 2 * grid_.top;
+    const int reports = relay_.reports_of_size();
     display_.resize(window_, width, wanted);
     peers::eventually([&] { return display_.size(window_, width, height) && height == wanted; },
                       WAIT_MS);
     grid_ = grid_for(width, height);
+    // The program's terminal has the new size once it says so.
+    return peers::eventually(
+        [&] { return relay_.reports_of_size() > reports && relay_.reported_rows() == rows; },
+        WAIT_MS);
 }
 
 Look Rig::look() {
@@ -390,17 +399,24 @@ Look Rig::look() {
     return look;
 }
 
-std::vector<CellAt> Rig::differences(const Look& a, const Look& b) const {
+int Rig::rows() const {
+    // SyncTERM's status line, below the terminal's rows, is its own.
+    return terminal_.kind == Kind::syncterm ? grid_.rows - 1 : grid_.rows;
+}
+
+std::vector<CellAt> Rig::differences(const Look& a, const Look& b, int rows) const {
     std::vector<Skip> skips;
-    int shown = grid_.rows;
     if (terminal_.kind == Kind::syncterm) {
-        // Its status line, below the terminal's rows, is its own; its solid
-        // underline cursor takes a cell's two last rows of pixels.
-        --shown;
+        // Its solid underline cursor takes a cell's two last rows of pixels.
         for (const Look* look : {&a, &b})
             skips.push_back({{look->cursor.column, look->cursor.row}, 14, 15});
     }
-    return differing_cells(a.picture, b.picture, grid_, shown, skips);
+    return differing_cells(a.picture, b.picture, grid_,
+                           rows > 0 && rows < this->rows() ? rows : this->rows(), skips);
+}
+
+std::vector<CellAt> Rig::shown_below(const Look& look, int rows) const {
+    return unblank_cells(look.picture, grid_, rows + 1, this->rows());
 }
 
 Look Rig::paint(const test::Screen& screen) {

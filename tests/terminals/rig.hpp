@@ -100,8 +100,9 @@ class Rig {
     // it, a character a key, a line feed the Return key.
     void keys(const std::vector<std::string>& names);
     void type(const std::string& text);
-    // Resizes the program's window to 80 x rows characters.
-    void resize(int rows);
+    // Resizes the program's window to 80 x rows characters; true once the
+    // program has reported the new height by telnet.
+    bool resize(int rows);
 
     // The program's picture once everything has been drawn (see above);
     // fails the test and returns an empty picture when it never settles.
@@ -111,11 +112,18 @@ class Rig {
     // pixels at each look's cursor are left out there (its place is in the
     // looks' cursors); PuTTY and xterm draw theirs at once, and their
     // cursor cells are compared whole.
-    std::vector<CellAt> differences(const Look& a, const Look& b) const;
+    // With `rows`, only rows 1 to `rows` are compared.
+    std::vector<CellAt> differences(const Look& a, const Look& b, int rows = 0) const;
+    // The rows the terminal has, and the cells of its rows below `rows`
+    // that do not show nothing.
+    int rows() const;
+    std::vector<CellAt> shown_below(const Look& look, int rows) const;
 
     // Draws the cells of a libvterm screen on the program, the test's own
     // way (every cell at its place, with its colours and glyph), and
-    // returns the picture: the editor's picture must be this one.
+    // returns the picture: the editor's picture must be this one. It sets
+    // the program's pen, margins and wrapping anew: only for a picture
+    // taken once the editor has ended.
     Look paint(const test::Screen& screen);
     // libvterm's rendering of what the program was sent from `from` to
     // `to`, telnet taken out, in the program's rows and character set.

@@ -1,7 +1,8 @@
 // A caller's session in each terminal program, as that caller has it: a
 // reply that types on past the last row, pages up and down, goes to the
 // top, deletes a line, quotes a marked line, reads the quote window's help
-// and both pages of the editor's help, and saves; then the host writes on.
+// and both pages of the editor's help, turns insert off (the status line is
+// the last thing drawn), and saves; then the host writes on.
 //
 // The session runs four times on one connection: on the plain stream, with
 // lean, with the caller's line option (vt, or bbs for SyncTERM), and with
@@ -91,6 +92,7 @@ std::vector<Step> session(int lines) {
          }},
         {"the help's second page", [](Rig& r) { r.type("x"); }},
         {"the help left", [](Rig& r) { r.type("x"); }},
+        {"insert off", [](Rig& r) { r.keys({"ctrl+v"}); }},
         {"saved",
          [](Rig& r) {
              r.keys({"ctrl+k", "d"});
