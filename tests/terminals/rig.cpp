@@ -274,8 +274,7 @@ bool Rig::start_editor(const EditorSetup& setup) {
     for (const auto& [name, bytes] : setup.files) write_text(home + "/" + name, bytes);
     const int line = relay_.open_line();
     peers::Spawn s;
-    s.argv = {std::getenv("TRY_BINARY") ? std::getenv("TRY_BINARY") : VORLAN_BINARY, "1", "38400",
-              "10", "300"};
+    s.argv = {VORLAN_BINARY, "1", "38400", "10", "300"};
     s.env = peers::base_environment(home);
     peers::set_env(s.env, "VORLAN_PORT1", "fd:3," + setup.options);
     for (const auto& [name, value] : setup.environment) peers::set_env(s.env, name, value);
