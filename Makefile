@@ -15,20 +15,24 @@ FOREIGN       = arm64 armhf
 TRIPLET_arm64 = aarch64-linux-gnu
 TRIPLET_armhf = arm-linux-gnueabihf
 
-.PHONY: bench all deps build run test test-release test-asan fuzz-build test-fuzz fuzz format format-check clean help
+.PHONY: bench all deps build run test test-release test-asan fuzz-build test-fuzz fuzz format format-check clean help screenshot
 .PHONY: deb test-foreign $(FOREIGN:%=configure-%) $(FOREIGN:%=test-%)
 
 all: build
 
 help:
-	@echo "make run    build and start the editor locally in build/demo"
-	@echo "make test   build and run every test, also under ASan and UBSan, and for arm64 and armhf"
-	@echo "make deb    build the Debian packages for amd64, arm64 and armhf in $(DEB_DIR)"
+	@echo "make run        build the editor and start it locally in build/demo"
+	@echo "make test       build and run every test, also under ASan and UBSan, and for arm64 and armhf"
+	@echo "make install    install the program, its manual page, help files and host wrappers (PREFIX=$(PREFIX))"
+	@echo "make uninstall  remove what the last make install put in place"
+	@echo "make deb        build the Debian packages for amd64, arm64 and armhf in $(DEB_DIR)"
 	@echo "make test-foreign  the arm64 and armhf builds' tests under qemu-user"
-	@echo "make bench  every benchmark's figures, the arm64 and armhf builds' under qemu-user"
-	@echo "make fuzz   run every fuzzer for SECONDS seconds (default 60)"
-	@echo "make format reformat the sources with clang-format"
+	@echo "make bench      every benchmark's figures, the arm64 and armhf builds' under qemu-user"
+	@echo "make fuzz       run every fuzzer for SECONDS seconds (default 60)"
+	@echo "make format     reformat the sources with clang-format"
 	@echo "make format-check  fail when a source file is not formatted (make test runs it)"
+	@echo "make screenshot  the README's picture, docs/vorlan.png, from the build (tools/screenshot.sh)"
+	@echo "make clean      remove every build directory"
 
 deps:
 	@./tools/install-deps.sh
@@ -37,16 +41,29 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_DEB_DIR=$(abspath $(DEB_DIR)) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# make run: only what a newcomer needs to see. The program alone is built
+# (the tests wait for make test), ninja's progress is left out (its errors
+# are not), and the exit code is told with what it means, on a line of its
+# own below what the editor left on the screen.
+run: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_DEB_DIR=$(abspath $(DEB_DIR)) >/dev/null
+	@echo "building the editor in $(BUILD) ..."
+	@cmake --build $(BUILD) -j $(JOBS) --target vorlan -- --quiet
 	@mkdir -p $(BUILD)/demo
 	@cp help/VORLHELP.TXT help/QVORLHLP.TXT help/XVORLHLP.TXT $(BUILD)/demo/ 2>/dev/null || true
-	@cd $(BUILD)/demo && ../vorlan 1 0 60 300; echo "exit code $$?"
+	@cd $(BUILD)/demo && ../vorlan 1 0 60 300; code=$$?; echo; case $$code in \
+	    0) echo "exit code 0: the message was saved to $(BUILD)/demo/MSGTMP" ;; \
+	    1) echo "exit code 1: the message was abandoned" ;; \
+	    2) echo "exit code 2: the time or the wait for a key ran out" ;; \
+	    *) echo "exit code $$code" ;; esac
 
 # make test: warnings are errors, and every file must be formatted.
 test-release: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_WERROR=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+	    cat $(BUILD)/real-hosts/*.skipped $(BUILD)/terminal-programs/*.skipped 2>/dev/null; \
+	    exit $$status
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=ON -DVORLAN_WERROR=ON >/dev/null
@@ -87,6 +104,11 @@ test: format-check test-release test-asan test-fuzz test-foreign
 deb: build $(FOREIGN:%=configure-%)
 	@cmake --build $(BUILD) --target deb
 	@for arch in $(FOREIGN); do cmake --build build-$$arch --target deb || exit 1; done
+
+# The README's picture, made from the build by typing into a real xterm.
+screenshot:
+	@if [ -f $(BUILD)/build.ninja ]; then cmake --build $(BUILD) --target vorlan -- --quiet; else $(MAKE) build; fi
+	@tools/screenshot.sh $(BUILD) docs/vorlan.png
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.hpp')

@@ -318,7 +318,9 @@ void dump(bool named) {
 }
 
 // The workload typed into the program under callgrind, each key once the
-// bytes of the one before have come: the instructions of the whole
+// bytes of the one before have come and the program sleeps waiting for it
+// (as a caller's keys come, and so that the count does not hang on whether
+// a key arrived before the program slept): the instructions of the whole
 // process, or -1 when it did not run as in process.
 long long instructions(const std::string& program, const std::string& port,
                        const std::vector<std::string>& expected, const std::string& keep) {
@@ -330,12 +332,24 @@ long long instructions(const std::string& program, const std::string& port,
     vorlan::bench::EditorProcess p;
     if (!p.start(vorlan::bench::Launch{argv, {{"VORLAN_PORT1", port}}, dir.path})) return -1;
     const Workload w = shared_keys();
+    const auto asleep = [&p](int timeout_ms) {
+        const int64_t end = vorlan::bench::now_us() + int64_t{timeout_ms} * 1000;
+        while (!p.sleeping_in_poll()) {
+            if (vorlan::bench::now_us() >= end) return false;
+            p.pump(1);
+        }
+        return true;
+    };
     size_t sent = expected[0].size();
     if (!p.wait_for_size(sent, 60000)) {
         std::fprintf(stderr, "first %zu got %zu\n", sent, p.output().size());
         return -1;
     }
     for (size_t i = 0; i < w.keys.size(); ++i) {
+        if (!asleep(20000)) {
+            std::fprintf(stderr, "key %zu: the program did not go to sleep\n", i);
+            return -1;
+        }
         p.type(w.keys[i]);
         sent += i + 1 < expected.size() ? expected[i + 1].size() : 0;
         if (!p.wait_for_size(sent, 20000)) {
@@ -362,13 +376,25 @@ void instruction_counts(const std::string& program, const std::string& keep) {
     const auto kept = [&keep](const char* what) { return keep.empty() ? keep : keep + "." + what; };
     const long long plain = instructions(program, "stdio", r.plain.chunks, kept("plain"));
     const long long lean = instructions(program, "stdio,lean", r.lean, kept("lean"));
-    const long long named = instructions(program, "stdio,vt,lean", r.named, kept("vt-lean"));
-    const auto line = [plain](const char* what, long long count) {
+    // The vt stage adds bytes of its own (the scrolling region it keeps).
+    const std::vector<std::string> vt_lean = vorlan::test::through_line(
+        r.plain.chunks, {{"vt", "lean"}, 25, true, r.plain.exit_code >= 0});
+    const long long named = instructions(program, "stdio,vt,lean", vt_lean, kept("vt-lean"));
+    const auto no_figure = [](const char* what) {
+        std::printf("  %-12s no figure: the run did not end as it does in process\n", what);
+    };
+    if (plain < 0) {
+        no_figure("plain");
+    } else {
+        std::printf("  %-12s %12lld  (target: under 7,000,000: %s)\n", "plain", plain,
+                    plain < 7'000'000 ? "met" : "NOT met");
+    }
+    const auto line = [plain, &no_figure](const char* what, long long count) {
         if (count < 0) {
-            std::printf("  %-12s no figure: the run did not end as it does in process\n", what);
+            no_figure(what);
             return;
         }
-        if (plain <= 0 || count == plain) {
+        if (plain <= 0) {
             std::printf("  %-12s %12lld\n", what, count);
             return;
         }
@@ -376,7 +402,6 @@ void instruction_counts(const std::string& program, const std::string& keep) {
         std::printf("  %-12s %12lld  %.2f times the plain line's (target: 3 or fewer: %s)\n", what,
                     count, ratio, ratio <= 3.0 ? "met" : "NOT met");
     };
-    line("plain", plain);
     line("lean", lean);
     line("vt,lean", named);
 }

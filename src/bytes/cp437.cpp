@@ -4,7 +4,8 @@
 
 #include <array>
 #include <cstddef>
-#include <utility>
+
+#include "bytes/utf8.hpp"
 
 namespace vorlan::bytes::cp437 {
 
@@ -61,47 +62,10 @@ int from_unicode(char32_t cp) {
     return -1;
 }
 
-namespace {
-
-// The lead bytes of valid UTF-8 of two to four bytes.
-struct Lead {
-    uint8_t first, last;  // the range of lead bytes
-    uint8_t bits;         // the code's bits in the lead byte
-    size_t more;          // continuation bytes
-    char32_t least;       // the least code this length may carry (no overlong forms)
-};
-constexpr Lead LEADS[] = {
-    {0xC2, 0xDF, 0x1F, 1, 0x80},
-    {0xE0, 0xEF, 0x0F, 2, 0x800},
-    {0xF0, 0xF4, 0x07, 3, 0x10000},
-};
-
-// The character of valid UTF-8 at text[at] and its length in bytes; a
-// length of 0 where there is none.
-std::pair<char32_t, size_t> utf8_at(std::string_view text, size_t at) {
-    const auto lead = static_cast<uint8_t>(text[at]);
-    if (lead < 0x80) return {lead, 1};
-    for (const Lead& l : LEADS) {
-        if (lead < l.first || lead > l.last) continue;
-        if (l.more >= text.size() - at) return {0, 0};
-        char32_t cp = lead & l.bits;
-        for (size_t k = 1; k <= l.more; ++k) {
-            const auto next = static_cast<uint8_t>(text[at + k]);
-            if ((next & 0xC0) != 0x80) return {0, 0};
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        if (cp < l.least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
-        return {cp, l.more + 1};
-    }
-    return {0, 0};
-}
-
-}  // namespace
-
 std::string from_host_text(std::string_view text) {
     std::string out;
     for (size_t at = 0; at < text.size();) {
-        const auto [cp, length] = utf8_at(text, at);
+        const auto [cp, length] = utf8::decode_at(text, at);
         if (length == 0) return std::string(text);
         const int byte = from_unicode(cp);
         // A character of two bytes or more never stands for a control byte.

@@ -5,28 +5,36 @@
 #include <vector>
 
 #include "bytes/cp437.hpp"
+#include "bytes/utf8.hpp"
+#include "seam/keys.hpp"
 
 namespace vorlan::bytes {
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t ESC = KEY_ESC;
 constexpr size_t LONGEST_SEQUENCE = 32;  // anything longer is not a key
 
 enum class Key { home, up, page_up, left, right, end, down, page_down, ins, del, f1 };
 
 // PC scan codes of the grey keys, alone and with Ctrl or Alt (Shift does
-// not change them).
+// not change them). The forms the editor has commands for are named in
+// seam/keys.hpp; the rest the editor meets only as keys without one.
 struct GreyKey {
     Key key;
     uint8_t plain, ctrl, alt;
 };
 constexpr GreyKey GREY_KEYS[] = {
-    {Key::home, 0x47, 0x77, 0x97},    {Key::up, 0x48, 0x8D, 0x98},
-    {Key::page_up, 0x49, 0x84, 0x99}, {Key::left, 0x4B, 0x73, 0x9B},
-    {Key::right, 0x4D, 0x74, 0x9D},   {Key::end, 0x4F, 0x75, 0x9F},
-    {Key::down, 0x50, 0x91, 0xA0},    {Key::page_down, 0x51, 0x76, 0xA1},
-    {Key::ins, 0x52, 0x92, 0xA2},     {Key::del, 0x53, 0x93, 0xA3},
+    {Key::home, SCAN_HOME, SCAN_CTRL_HOME, 0x97},
+    {Key::up, SCAN_UP, 0x8D, 0x98},
+    {Key::page_up, SCAN_PAGE_UP, SCAN_CTRL_PAGE_UP, 0x99},
+    {Key::left, SCAN_LEFT, SCAN_CTRL_LEFT, 0x9B},
+    {Key::right, SCAN_RIGHT, SCAN_CTRL_RIGHT, 0x9D},
+    {Key::end, SCAN_END, SCAN_CTRL_END, 0x9F},
+    {Key::down, SCAN_DOWN, 0x91, 0xA0},
+    {Key::page_down, SCAN_PAGE_DOWN, SCAN_CTRL_PAGE_DOWN, 0xA1},
+    {Key::ins, SCAN_INS, 0x92, 0xA2},
+    {Key::del, SCAN_DEL, 0x93, 0xA3},
 };
 
 // xterm's modifier parameter is 1 plus these bits.
@@ -43,7 +51,7 @@ int grey_word(Key key, int mods) {
         } else if (mods & (MOD_ALT | MOD_META)) {
             scan = g.alt;
         }
-        return scan << 8;
+        return bios_word(scan);
     }
     return -1;
 }
@@ -53,7 +61,7 @@ int function_word(int n, int mods) {
     // onward in pairs.
     int scan = 0;
     if (n >= 1 && n <= 10) {
-        int base = 0x3B;
+        int base = SCAN_F1;
         if (mods & MOD_CTRL) {
             base = 0x5E;
         } else if (mods & (MOD_ALT | MOD_META)) {
@@ -75,7 +83,7 @@ int function_word(int n, int mods) {
     } else {
         return -1;
     }
-    return scan << 8;
+    return bios_word(static_cast<uint8_t>(scan));
 }
 
 // Alt with a letter or digit: the PC's scan code of that key.
@@ -165,13 +173,6 @@ int modifier_bits(int parameter) {
     return parameter >= 2 ? parameter - 1 : 0;
 }
 
-int utf8_length(uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, int64_t now_ms) {
@@ -196,10 +197,10 @@ int KeyDecoder::take() {
 
 void KeyDecoder::plain(uint8_t byte) {
     if (byte == 0x00) {
-        emit(0x0300);  // Ctrl-@, as the PC gives it: never a key word of 0
-    } else if (byte == 0x7F) {
+        emit(bios_word(0x03));  // Ctrl-@, as the PC gives it: never a key word of 0
+    } else if (byte == KEY_DEL) {
         // The Backspace key of most terminals; the Delete key of the BBS kind.
-        emit(keyboard_ == Keyboard::bbs ? 0x5300 : 0x08);
+        emit(keyboard_ == Keyboard::bbs ? bios_word(SCAN_DEL) : KEY_BACKSPACE);
     } else {
         emit(byte);
     }
@@ -225,7 +226,10 @@ void KeyDecoder::feed_byte(uint8_t byte) {
         } else if (utf8_ && byte >= 0x80) {
             // A lead byte starts a character; a stray continuation byte is
             // not a key.
-            if (utf8_length(byte) != 0) held_.push_back(static_cast<char>(byte));
+            if (utf8::continuation_bytes(byte) > 0) {
+                held_.push_back(static_cast<char>(byte));
+                reader_.start(byte);
+            }
         } else {
             plain(byte);
         }
@@ -325,10 +329,10 @@ void KeyDecoder::escape() {
 void KeyDecoder::finish_csi(std::string_view body, char final_byte) {
     if (line() && body.empty()) {
         // The BBS terminals' forms (SyncTERM, ANSI-BBS).
-        const int bbs = final_byte == 'V'                                 ? 0x4900
-                        : final_byte == 'U'                               ? 0x5100
-                        : final_byte == '@'                               ? 0x5200
-                        : final_byte == 'K' && keyboard_ == Keyboard::bbs ? 0x4F00
+        const int bbs = final_byte == 'V'   ? bios_word(SCAN_PAGE_UP)
+                        : final_byte == 'U' ? bios_word(SCAN_PAGE_DOWN)
+                        : final_byte == '@' ? bios_word(SCAN_INS)
+                        : final_byte == 'K' && keyboard_ == Keyboard::bbs ? bios_word(SCAN_END)
                                                                           : -1;
         if (bbs >= 0) {
             emit(bbs);
@@ -368,7 +372,7 @@ void KeyDecoder::finish_csi(std::string_view body, char final_byte) {
             word = grey_word(Key::left, MOD_SHIFT);
             break;
         case 'Z':  // Shift-Tab
-            word = 0x0F00;
+            word = bios_word(0x0F);
             break;
         case 'P':
         case 'Q':
@@ -404,7 +408,7 @@ void KeyDecoder::finish_ss3(std::string_view body, char final_byte) {
             word = grey_word(Key::left, MOD_CTRL);
             break;
         case 'M':  // keypad Enter
-            word = 0x0D;
+            word = KEY_ENTER;
             break;
         case 'C':
         case 'D':
@@ -422,22 +426,24 @@ void KeyDecoder::finish_ss3(std::string_view body, char final_byte) {
 
 void KeyDecoder::utf8_char() {
     const auto last = static_cast<uint8_t>(held_.back());
-    if (last < 0x80 || last > 0xBF) {
-        // The character broke off: drop it, the new byte stands on its own.
-        held_.clear();
-        feed_byte(last);
-        return;
+    switch (reader_.next(last)) {
+        case utf8::Reader::Step::more:
+            return;
+        case utf8::Reader::Step::broken:
+            // The character broke off: drop it, the new byte stands on its own.
+            held_.clear();
+            feed_byte(last);
+            return;
+        case utf8::Reader::Step::invalid:
+            held_.clear();
+            return;
+        case utf8::Reader::Step::character: {
+            held_.clear();
+            const int byte = cp437::from_unicode(reader_.code());
+            if (byte > 0) emit(byte);  // characters code page 437 lacks are dropped
+            return;
+        }
     }
-    const auto lead = static_cast<uint8_t>(held_[0]);
-    const size_t length = static_cast<size_t>(utf8_length(lead));
-    if (held_.size() < length) return;
-    char32_t cp = lead & (0xFF >> (length + 1));
-    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<uint8_t>(held_[i]) & 0x3F);
-    held_.clear();
-    static constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < SMALLEST[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
-    const int byte = cp437::from_unicode(cp);
-    if (byte > 0) emit(byte);  // characters code page 437 lacks are dropped
 }
 
 void KeyDecoder::release() {
@@ -447,7 +453,10 @@ void KeyDecoder::release() {
     }
     const std::string held = held_;
     held_.clear();
-    if (static_cast<uint8_t>(held[0]) != ESC) return;  // half a UTF-8 character
+    if (static_cast<uint8_t>(held[0]) != ESC) {
+        reader_.stop();  // half a UTF-8 character
+        return;
+    }
     if (held.size() == 1) {
         emit(ESC);
     } else if (held.size() == 2 && held[1] == 'O') {

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "bytes/utf8.hpp"
+
 namespace vorlan::bytes {
 
 // Whose keys: the local console's, or a caller's terminal on the line.
@@ -72,6 +74,7 @@ class KeyDecoder {
     bool utf8_;
     Keyboard keyboard_;
     std::string held_;       // an incomplete sequence
+    utf8::Reader reader_;    // the UTF-8 character held_ starts, if it does
     bool skipping_ = false;  // a caller's sequence too long to be a key, consumed to its end
     int64_t last_byte_ms_ = 0;
     std::deque<int> keys_;  // decoded key words, oldest first

@@ -1,3 +1,7 @@
+// VORLAN_PORT<n> taken apart: the place before the first comma, then each
+// line option once, in lower case, in the order given. Only a value that can
+// name no line is refused here; whether a device path is a tty is known
+// only when the line opens it.
 #include "bytes/line_place.hpp"
 
 #include <algorithm>

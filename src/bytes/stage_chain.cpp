@@ -44,16 +44,33 @@ bool StageChain::build(const std::vector<std::string>& options, const Factory& f
     return true;
 }
 
-void StageChain::toward_line(size_t from, std::string_view bytes, std::string& to_line) {
-    std::string current(bytes);
-    std::string next;
-    for (size_t i = from; i < stages_.size(); ++i) {
-        if (!stages_[i].place->toward_line) continue;
-        next.clear();
-        stages_[i].stage->send(current, next);
-        current.swap(next);
+size_t StageChain::last_toward_line(size_t from) const {
+    for (size_t i = stages_.size(); i-- > from;) {
+        if (stages_[i].place->toward_line) return i;
     }
-    to_line += current;
+    return stages_.size();
+}
+
+void StageChain::toward_line(size_t from, std::string_view bytes, std::string& to_line) {
+    // Stages append what they pass on: the first reads the bytes where they
+    // are, the last writes into to_line, and those between take turns with
+    // two buffers.
+    const size_t last = last_toward_line(from);
+    if (last == stages_.size()) {
+        to_line.append(bytes);
+        return;
+    }
+    std::string_view current = bytes;
+    std::string buffers[2];
+    int next = 0;
+    for (size_t i = from; i < last; ++i) {
+        if (!stages_[i].place->toward_line) continue;
+        buffers[next].clear();
+        stages_[i].stage->send(current, buffers[next]);
+        current = buffers[next];
+        next = 1 - next;
+    }
+    stages_[last].stage->send(current, to_line);
 }
 
 void StageChain::toward_editor(size_t before, std::string_view bytes, std::string& keys,
@@ -75,8 +92,13 @@ void StageChain::toward_editor(size_t before, std::string_view bytes, std::strin
 void StageChain::own_output(void (LineStage::*what)(std::string&), std::string& to_line) {
     std::string own;
     for (size_t i = 0; i < stages_.size(); ++i) {
+        LineStage* stage = stages_[i].stage.get();
+        if (last_toward_line(i + 1) == stages_.size()) {
+            (stage->*what)(to_line);  // no stage behind it changes them
+            continue;
+        }
         own.clear();
-        (stages_[i].stage.get()->*what)(own);
+        (stage->*what)(own);
         if (!own.empty()) toward_line(i + 1, own, to_line);
     }
 }

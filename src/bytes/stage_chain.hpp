@@ -71,6 +71,9 @@ class StageChain {
     void release(std::string& keys, std::string& to_line);
 
   private:
+    // The index of the last stage from `from` on that works on the bytes
+    // toward the line; stages_.size() when none does.
+    size_t last_toward_line(size_t from) const;
     // Toward the line through the stages from index `from` on.
     void toward_line(size_t from, std::string_view bytes, std::string& to_line);
     // Toward the editor through the stages before index `before`, nearest

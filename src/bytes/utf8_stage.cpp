@@ -2,30 +2,9 @@
 #include "bytes/utf8_stage.hpp"
 
 #include "bytes/cp437.hpp"
+#include "bytes/utf8.hpp"
 
 namespace vorlan::bytes {
-
-namespace {
-
-void append_utf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-}  // namespace
 
 void Utf8Stage::send(std::string_view bytes, std::string& out) {
     if (!utf8_ || !encodes_) {
@@ -40,7 +19,7 @@ void Utf8Stage::send(std::string_view bytes, std::string& out) {
         if (byte < 0x80) {
             out += c;
         } else {
-            append_utf8(cp437::to_unicode(byte), out);
+            utf8::append(cp437::to_unicode(byte), out);
         }
     }
 }
@@ -65,54 +44,46 @@ void Utf8Stage::cut_short(std::string& keys) {
     // be a code page 437 caller typed these bytes as they are.
     if (!utf8_) keys += held_;
     held_.clear();
-    pending_ = 0;
+    reader_.stop();
 }
 
 void Utf8Stage::take(uint8_t byte, std::string& keys) {
-    if (pending_ > 0) {
-        if ((byte & 0xC0) == 0x80) {
-            held_ += static_cast<char>(byte);
-            code_ = (code_ << 6) | (byte & 0x3F);
-            if (--pending_ > 0) return;
-            const bool valid =
-                code_ >= smallest_ && code_ <= 0x10FFFF && !(code_ >= 0xD800 && code_ <= 0xDFFF);
-            if (!valid) {
+    if (reader_.reading()) {
+        switch (reader_.next(byte)) {
+            case utf8::Reader::Step::more:
+                held_ += static_cast<char>(byte);
+                return;
+            case utf8::Reader::Step::invalid:
+                held_ += static_cast<char>(byte);
                 cut_short(keys);
                 return;
+            case utf8::Reader::Step::character: {
+                held_.clear();
+                if (!utf8_) {
+                    utf8_ = true;  // from this character on
+                    lost_ = encodes_ && sent_upper_;
+                }
+                const int pc = cp437::from_unicode(reader_.code());
+                // Only the upper half can come of a character of two bytes or
+                // more; a control byte never comes out of a glyph.
+                if (pc >= 0x80) keys += static_cast<char>(pc);
+                return;
             }
-            held_.clear();
-            if (!utf8_) {
-                utf8_ = true;  // from this character on
-                lost_ = encodes_ && sent_upper_;
-            }
-            const int pc = cp437::from_unicode(code_);
-            // Only the upper half can come of a character of two bytes or
-            // more; a control byte never comes out of a glyph.
-            if (pc >= 0x80) keys += static_cast<char>(pc);
-            return;
+            case utf8::Reader::Step::broken:
+                cut_short(keys);  // this byte is a new one
+                break;
         }
-        cut_short(keys);  // this byte is a new one
     }
     if (byte < 0x80) {
         keys += static_cast<char>(byte);
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
-        code_ = byte & 0x1F;
-        smallest_ = 0x80;
-        pending_ = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        code_ = byte & 0x0F;
-        smallest_ = 0x800;
-        pending_ = 2;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        code_ = byte & 0x07;
-        smallest_ = 0x10000;
-        pending_ = 3;
+    } else if (utf8::continuation_bytes(byte) > 0) {
+        reader_.start(byte);
+        held_.assign(1, static_cast<char>(byte));
     } else if (!utf8_) {
         keys += static_cast<char>(byte);  // a code page 437 letter, sign or box
     }
     // From a UTF-8 caller C0, C1, F5h to FFh and a continuation byte
     // without a lead are dropped.
-    if (pending_ > 0) held_.assign(1, static_cast<char>(byte));
 }
 
 }  // namespace vorlan::bytes

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "bytes/line_stage.hpp"
+#include "bytes/utf8.hpp"
 
 namespace vorlan::bytes {
 
@@ -40,7 +41,7 @@ class Utf8Stage : public LineStage {
 
     void send(std::string_view bytes, std::string& out) override;
     void receive(std::string_view bytes, std::string& keys, std::string& answer) override;
-    bool holding() const override { return pending_ > 0; }
+    bool holding() const override { return reader_.reading(); }
     // Half a character that never got its end is no character of a UTF-8
     // caller's: dropped; while the caller may still be a code page 437
     // caller, its bytes go on as they are.
@@ -59,10 +60,8 @@ class Utf8Stage : public LineStage {
     bool encodes_;             // output to a UTF-8 caller is encoded here
     bool sent_upper_ = false;  // bytes 80h and above went out unencoded
     bool lost_ = false;        // screen_lost() has something to say
-    char32_t code_ = 0;        // the character read so far
-    char32_t smallest_ = 0;    // the least code its length may carry (no overlong forms)
-    int pending_ = 0;          // continuation bytes still to come
-    std::string held_;         // the bytes of that character so far
+    utf8::Reader reader_;      // the character being read
+    std::string held_;         // its bytes so far
 };
 
 }  // namespace vorlan::bytes

@@ -2,59 +2,54 @@
 // kind needs on the way out: the scrolling region, the home after a clear.
 #include "bytes/vt_stage.hpp"
 
+#include "bytes/ansi_codes.hpp"
+#include "seam/keys.hpp"
+
 namespace vorlan::bytes {
 
 namespace {
 
-constexpr char CTRL_A = 0x01;
-constexpr char CTRL_C = 0x03;
-constexpr char CTRL_F = 0x06;
-constexpr char CTRL_R = 0x12;
-constexpr char CTRL_V = 0x16;
-constexpr char CTRL_Z = 0x1A;
+// What the editor gets for a caller's extended key, by its PC scan code.
+// A key whose one-key command a control key has comes as that control key;
+// the others the editor knows come as the local keyboard's key itself (a
+// key pair), so that every place that reads keys takes the key as one, as
+// it takes the local key: the main loop, the second key of Ctrl-K and
+// Ctrl-Q, a question, the quote window, a field. A key not here has no
+// command and is consumed.
+struct LineKey {
+    uint8_t scan;
+    uint8_t control;  // the control key it comes as; 0: the key pair
+};
+constexpr LineKey LINE_KEYS[] = {
+    {SCAN_PAGE_UP, CTRL_R},
+    {SCAN_PAGE_DOWN, CTRL_C},
+    {SCAN_INS, CTRL_V},
+    {SCAN_DEL, CTRL_Z},
+    {SCAN_CTRL_LEFT, CTRL_A},
+    {SCAN_CTRL_RIGHT, CTRL_F},
+    {SCAN_UP, 0},
+    {SCAN_DOWN, 0},
+    {SCAN_RIGHT, 0},
+    {SCAN_LEFT, 0},
+    {SCAN_HOME, 0},
+    {SCAN_END, 0},
+    {SCAN_CTRL_HOME, 0},
+    {SCAN_CTRL_END, 0},
+    {SCAN_CTRL_PAGE_UP, 0},
+    {SCAN_CTRL_PAGE_DOWN, 0},
+};
 
-// Setting or resetting the margins homes the cursor: it is saved first
-// (DECSC) and restored after (DECRC).
-constexpr std::string_view SAVE_CURSOR =
-    "\x1b"
-    "7";
-constexpr std::string_view RESTORE_CURSOR =
-    "\x1b"
-    "8";
-
-// An extended key by its PC scan code: what the editor gets, or nothing.
-std::string_view key_for(int scan) {
-    switch (scan) {
-        case 0x48:
-            return "\x1b[A";  // the editor decodes its cursor keys itself
-        case 0x50:
-            return "\x1b[B";
-        case 0x4D:
-            return "\x1b[C";
-        case 0x4B:
-            return "\x1b[D";
-        case 0x49:
-            return std::string_view(&CTRL_R, 1);  // keys with a one-key command of their own
-        case 0x51:
-            return std::string_view(&CTRL_C, 1);
-        case 0x52:
-            return std::string_view(&CTRL_V, 1);
-        case 0x53:
-            return std::string_view(&CTRL_Z, 1);
-        case 0x73:
-            return std::string_view(&CTRL_A, 1);
-        case 0x74:
-            return std::string_view(&CTRL_F, 1);
-        default:
-            return {};
+void pass_key(int scan, std::string& keys) {
+    for (const LineKey& k : LINE_KEYS) {
+        if (k.scan != scan) continue;
+        if (k.control != 0) {
+            keys += static_cast<char>(k.control);
+        } else {
+            keys += '\0';
+            keys += static_cast<char>(k.scan);
+        }
+        return;
     }
-}
-
-// The keys the editor knows only from the local keyboard: Home, End and the
-// Ctrl forms of Home, End, PgUp and PgDn.
-bool local_only(int scan) {
-    return scan == 0x47 || scan == 0x4F || scan == 0x75 || scan == 0x76 || scan == 0x77 ||
-           scan == 0x84;
 }
 
 }  // namespace
@@ -65,21 +60,62 @@ void VtStage::start(std::string& out) {
 
 void VtStage::send(std::string_view bytes, std::string& out) {
     region_again(out);
-    static constexpr std::string_view CLEAR = "\x1b[2J";
-    for (const char c : bytes) {
-        if (c == '\f' && !region_set_) {
-            // The program takes over the screen here.
-            out += "\x1b[1;" + std::to_string(rows_) + "r";
-            region_set_ = true;
+    size_t from = 0;  // bytes before it are out
+    if (!region_set_) {
+        const size_t form_feed = bytes.find('\f');
+        if (form_feed == std::string_view::npos) {
+            follow_clears(bytes, 0, out);
+            return;
         }
-        out += c;
-        if (keyboard_ != Keyboard::vt) continue;
+        // The program takes over the screen here.
+        follow_clears(bytes.substr(0, form_feed), 0, out);
+        out += ansi::scroll_region(rows_);
+        region_set_ = true;
+        from = form_feed;
+    }
+    follow_clears(bytes, from, out);
+}
+
+void VtStage::follow_clears(std::string_view bytes, size_t from, std::string& out) {
+    if (keyboard_ != Keyboard::vt) {
+        out.append(bytes.substr(from));
+        return;
+    }
+    // CLEAR's bytes differ from one another: after a byte that does not go
+    // on with it, only an ESC begins it again.
+    constexpr std::string_view CLEAR = ansi::CLEAR_SCREEN;
+    size_t i = from;
+    while (clear_matched_ > 0 && clear_matched_ < CLEAR.size() && i < bytes.size()) {
+        const char c = bytes[i++];
         clear_matched_ = c == CLEAR[clear_matched_] ? clear_matched_ + 1 : c == '\x1b' ? 1 : 0;
-        if (clear_matched_ == CLEAR.size()) {
-            clear_matched_ = 0;
-            out += "\x1b[H";
+    }
+    if (clear_matched_ == CLEAR.size()) {
+        out.append(bytes.substr(from, i - from));
+        out += ansi::HOME;
+        from = i;
+        clear_matched_ = 0;
+    }
+    if (clear_matched_ > 0) {  // the bytes ended inside it
+        out.append(bytes.substr(from));
+        return;
+    }
+    for (size_t at = bytes.find(CLEAR, i); at != std::string_view::npos;
+         at = bytes.find(CLEAR, i)) {
+        i = at + CLEAR.size();
+        out.append(bytes.substr(from, i - from));
+        out += ansi::HOME;
+        from = i;
+    }
+    // The start of one that the next bytes may finish (ESC, ESC [, ESC [ 2),
+    // from the last ESC.
+    const std::string_view rest = bytes.substr(i);
+    for (size_t k = 1; k < CLEAR.size() && k <= rest.size(); ++k) {
+        if (rest[rest.size() - k] == '\x1b') {
+            if (rest.substr(rest.size() - k) == CLEAR.substr(0, k)) clear_matched_ = k;
+            break;
         }
     }
+    out.append(bytes.substr(from));
 }
 
 void VtStage::flush(std::string& out) {
@@ -89,9 +125,7 @@ void VtStage::flush(std::string& out) {
 void VtStage::finish(std::string& out) {
     if (!region_set_) return;
     region_set_ = false;
-    out += SAVE_CURSOR;
-    out += "\x1b[r";
-    out += RESTORE_CURSOR;
+    out += ansi::RESET_REGION;
 }
 
 void VtStage::screen_rows(int rows) {
@@ -103,9 +137,7 @@ void VtStage::screen_rows(int rows) {
 void VtStage::region_again(std::string& out) {
     if (!region_stale_) return;
     region_stale_ = false;
-    out += SAVE_CURSOR;
-    out += "\x1b[1;" + std::to_string(rows_) + "r";
-    out += RESTORE_CURSOR;
+    out += ansi::scroll_region_keeping_cursor(rows_);
 }
 
 void VtStage::receive(std::string_view bytes, std::string& keys, std::string& answer) {
@@ -126,11 +158,8 @@ void VtStage::pass_on(std::string& keys) {
             keys += static_cast<char>(word & 0xFF);
         } else if (word < 0x100) {
             keys += static_cast<char>(word);
-        } else if (const int scan = word >> 8; local_only(scan)) {
-            keys += '\0';
-            keys += static_cast<char>(scan);
         } else {
-            keys += key_for(scan);  // empty for a key without a command: consumed
+            pass_key(word >> 8, keys);
         }
     }
 }

@@ -10,13 +10,15 @@
 //   Backspace DEL 7Fh (vt), BS 08h  -> 08h
 //   Ctrl-Left, Ctrl-Right (vt: also ESC O D, ESC O C) -> Ctrl-A, Ctrl-F
 //   Up, Down, Right, Left (also with Shift; ESC O A, ESC O B; bbs: ESC O
-//   A to D)                         -> ESC [ A/B/C/D
-//   Home (ESC [ H, ESC [ 1 ~, ESC O H), End (ESC [ F, ESC [ 4 ~, ESC O F;
-//   bbs also ESC [ K), Ctrl-Home, Ctrl-End, Ctrl-PgUp, Ctrl-PgDn
+//   A to D), Home (ESC [ H, ESC [ 1 ~, ESC O H), End (ESC [ F, ESC [ 4 ~,
+//   ESC O F; bbs also ESC [ K), Ctrl-Home, Ctrl-End, Ctrl-PgUp, Ctrl-PgDn
 //                                   -> NUL and the PC scan code, as the
 //                                      local keyboard gives them
 //   every other key (function keys, Shift-Tab, Alt forms): consumed
 //
+// So a key is decoded once, here: the editor gets an arrow as the local
+// Up, Down, Right or Left, one key wherever a key is read (after Ctrl-K or
+// Ctrl-Q, at a question), never bytes to decode again.
 // What is no key passes as it came (an ESC and a letter, a sequence broken
 // by a control byte, one cut off by the delay); a lone ESC is the Esc key.
 // Keys that need the local keyboard's forms come as pairs, so a NUL the
@@ -72,6 +74,9 @@ class VtStage : public LineStage {
     void pass_on(std::string& keys);
     // The region for the height drawn, as a change of it sets it again.
     void region_again(std::string& out);
+    // Appends bytes from `from` on, with vt the home after each ESC [ 2 J
+    // (one begun in the bytes before included).
+    void follow_clears(std::string_view bytes, size_t from, std::string& out);
 
     KeyDecoder decoder_;
     Keyboard keyboard_;

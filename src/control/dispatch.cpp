@@ -124,38 +124,38 @@ CommandResult open_quotes(Session& s) {
 
 // Control codes 0 to 31; 27 to 31 ring the bell.
 constexpr KeyEntry CONTROL_KEYS[32] = {
-    {"(no key)", nullptr},
-    {"Ctrl-A: word left", run<word_left>},
-    {"Ctrl-B", nullptr},
-    {"Ctrl-C: page down", page_down},
-    {"Ctrl-D: character right", run<char_right>},
-    {"Ctrl-E: line up", run<line_up>},
-    {"Ctrl-F: word right", run<word_right>},
-    {"Ctrl-G", nullptr},
-    {"Ctrl-H, Backspace: delete left", run<backspace>},
-    {"Ctrl-I, Tab: next tab stop", run<tab_forward>},
-    {"Ctrl-J, line feed", nullptr},
-    {"Ctrl-K: block and file commands", second_key_k},
-    {"Ctrl-L", nullptr},
-    {"Ctrl-M, Enter: new line", run<new_line>},
-    {"Ctrl-N", nullptr},
-    {"Ctrl-O", nullptr},
-    {"Ctrl-P", nullptr},
-    {"Ctrl-Q: quick movement", second_key_q},
-    {"Ctrl-R: page up", page_up},
-    {"Ctrl-S: character left", run<char_left>},
-    {"Ctrl-T: does nothing", nothing},
-    {"Ctrl-U", nullptr},
-    {"Ctrl-V: insert mode on or off", toggle_insert},
-    {"Ctrl-W", nullptr},
-    {"Ctrl-X: line down", run<line_down>},
-    {"Ctrl-Y: delete line", run<delete_line>},
-    {"Ctrl-Z: delete character", run<delete_char>},
-    {"ESC", nullptr},
-    {"code 28", nullptr},
-    {"code 29", nullptr},
-    {"code 30", nullptr},
-    {"code 31", nullptr},
+    {0, "(no key)", nullptr},
+    {CTRL_A, "Ctrl-A: word left", run<word_left>},
+    {CTRL_B, "Ctrl-B", nullptr},
+    {CTRL_C, "Ctrl-C: page down", page_down},
+    {CTRL_D, "Ctrl-D: character right", run<char_right>},
+    {CTRL_E, "Ctrl-E: line up", run<line_up>},
+    {CTRL_F, "Ctrl-F: word right", run<word_right>},
+    {CTRL_G, "Ctrl-G", nullptr},
+    {CTRL_H, "Ctrl-H, Backspace: delete left", run<backspace>},
+    {CTRL_I, "Ctrl-I, Tab: next tab stop", run<tab_forward>},
+    {CTRL_J, "Ctrl-J, line feed", nullptr},
+    {CTRL_K, "Ctrl-K: block and file commands", second_key_k},
+    {CTRL_L, "Ctrl-L", nullptr},
+    {CTRL_M, "Ctrl-M, Enter: new line", run<new_line>},
+    {CTRL_N, "Ctrl-N", nullptr},
+    {CTRL_O, "Ctrl-O", nullptr},
+    {CTRL_P, "Ctrl-P", nullptr},
+    {CTRL_Q, "Ctrl-Q: quick movement", second_key_q},
+    {CTRL_R, "Ctrl-R: page up", page_up},
+    {CTRL_S, "Ctrl-S: character left", run<char_left>},
+    {CTRL_T, "Ctrl-T: does nothing", nothing},
+    {CTRL_U, "Ctrl-U", nullptr},
+    {CTRL_V, "Ctrl-V: insert mode on or off", toggle_insert},
+    {CTRL_W, "Ctrl-W", nullptr},
+    {CTRL_X, "Ctrl-X: line down", run<line_down>},
+    {CTRL_Y, "Ctrl-Y: delete line", run<delete_line>},
+    {CTRL_Z, "Ctrl-Z: delete character", run<delete_char>},
+    {KEY_ESC, "ESC", nullptr},
+    {28, "code 28", nullptr},
+    {29, "code 29", nullptr},
+    {30, "code 30", nullptr},
+    {31, "code 31", nullptr},
 };
 
 constexpr SecondKey K_KEYS[] = {
@@ -182,28 +182,15 @@ constexpr SecondKey Q_KEYS[] = {
     {'Y', "Ctrl-Q Y: does nothing", nothing},
 };
 
-// The extended keys: the rows above, and in place of some of their bells
-// and silences the extended commands.
-constexpr std::array<KeyEntry, 32> extended_controls() {
-    std::array<KeyEntry, 32> keys = std::to_array(CONTROL_KEYS);
-    keys[2] = {"Ctrl-B: reformat the paragraph", run<reformat_paragraph>};
-    keys[12] = {"Ctrl-L: repeat the last search or replace", repeat};
-    keys[20] = {"Ctrl-T: delete the word right", run<delete_word>};
-    keys[21] = {"Ctrl-U: undo", undo};
-    return keys;
-}
-constexpr std::array<KeyEntry, 32> EXTENDED_CONTROL_KEYS = extended_controls();
+// The extended keys' rows, put into the standard tables by with_overrides.
+constexpr KeyEntry CONTROL_EXTENDED[] = {
+    {CTRL_B, "Ctrl-B: reformat the paragraph", run<reformat_paragraph>},
+    {CTRL_L, "Ctrl-L: repeat the last search or replace", repeat},
+    {CTRL_T, "Ctrl-T: delete the word right", run<delete_word>},
+    {CTRL_U, "Ctrl-U: undo", undo},
+};
 
-template <size_t N, size_t M>
-constexpr std::array<SecondKey, N + M> with_rows(const SecondKey (&kept)[N],
-                                                 const SecondKey (&added)[M]) {
-    std::array<SecondKey, N + M> rows{};
-    for (size_t i = 0; i < N; ++i) rows[i] = kept[i];
-    for (size_t i = 0; i < M; ++i) rows[N + i] = added[i];
-    return rows;
-}
-
-constexpr SecondKey K_BLOCK_KEYS[] = {
+constexpr SecondKey K_EXTENDED[] = {
     {'B', "Ctrl-K B: mark the block's beginning", run<mark_block_begin>},
     {'K', "Ctrl-K K: mark the block's end", run<mark_block_end>},
     {'C', "Ctrl-K C: copy the block to the cursor", run<copy_block>},
@@ -211,24 +198,79 @@ constexpr SecondKey K_BLOCK_KEYS[] = {
     {'Y', "Ctrl-K Y: delete the block", run<delete_block>},
     {'H', "Ctrl-K H: hide or show the block", run<hide_block>},
 };
-constexpr auto EXTENDED_K_KEYS = with_rows(K_KEYS, K_BLOCK_KEYS);
 
-// These come first: the first row for a key is the one that answers.
-constexpr SecondKey Q_EDIT_KEYS[] = {
+constexpr SecondKey Q_EXTENDED[] = {
     {'A', "Ctrl-Q A: search and replace", replace},
     {'Y', "Ctrl-Q Y: delete to the end of the line", run<delete_line_end>},
     {'U', "Ctrl-Q U: redo", redo},
     {'R', "Ctrl-Q R: start of the message", run<to_message_start>},
     {'C', "Ctrl-Q C: end of the message", run<to_message_end>},
 };
-constexpr auto EXTENDED_Q_KEYS = with_rows(Q_EDIT_KEYS, Q_KEYS);
+
+// How many rows a table has once the overrides are put in.
+template <typename Row, size_t N, size_t M>
+constexpr size_t rows_with(const Row (&standard)[N], const Row (&overrides)[M]) {
+    size_t rows = N;
+    for (const Row& o : overrides) {
+        bool known = false;
+        for (const Row& r : standard) known = known || key_of(r) == key_of(o);
+        if (!known) ++rows;
+    }
+    return rows;
+}
+
+// The one way the extended tables change the standard ones: each override
+// takes the place of the standard row for its key, or comes after the
+// standard rows when the standard table has no row for its key.
+template <size_t Rows, typename Row, size_t N, size_t M>
+constexpr std::array<Row, Rows> with_overrides(const Row (&standard)[N],
+                                               const Row (&overrides)[M]) {
+    std::array<Row, Rows> rows{};
+    size_t count = 0;
+    for (const Row& r : standard) rows[count++] = r;
+    for (const Row& o : overrides) {
+        size_t at = 0;
+        while (at < count && key_of(rows[at]) != key_of(o)) ++at;
+        if (at == count) ++count;
+        rows[at] = o;
+    }
+    return rows;
+}
+
+// No key has two rows: the first would answer and the other never.
+template <typename Rows>
+constexpr bool one_row_a_key(const Rows& rows) {
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        for (size_t j = i + 1; j < std::size(rows); ++j) {
+            if (key_of(rows[i]) == key_of(rows[j])) return false;
+        }
+    }
+    return true;
+}
+
+template <typename Rows>
+constexpr bool in_code_order(const Rows& rows) {
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (key_of(rows[i]) != static_cast<int>(i)) return false;
+    }
+    return true;
+}
+
+constexpr auto EXTENDED_CONTROL_KEYS =
+    with_overrides<rows_with(CONTROL_KEYS, CONTROL_EXTENDED)>(CONTROL_KEYS, CONTROL_EXTENDED);
+constexpr auto EXTENDED_K_KEYS = with_overrides<rows_with(K_KEYS, K_EXTENDED)>(K_KEYS, K_EXTENDED);
+constexpr auto EXTENDED_Q_KEYS = with_overrides<rows_with(Q_KEYS, Q_EXTENDED)>(Q_KEYS, Q_EXTENDED);
+
+static_assert(in_code_order(CONTROL_KEYS) && in_code_order(EXTENDED_CONTROL_KEYS));
+static_assert(one_row_a_key(K_KEYS) && one_row_a_key(Q_KEYS) && one_row_a_key(EXTENDED_K_KEYS) &&
+              one_row_a_key(EXTENDED_Q_KEYS));
 
 CommandResult dispatch_second(Session& s, std::span<const SecondKey> table, KeyCode key) {
     auto c = static_cast<uint8_t>(key & 0xFF);
     if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
     for (const SecondKey& entry : table) {
         const bool letter = entry.letter >= 'A' && entry.letter <= 'Z';
-        if (c == entry.letter || (letter && c == entry.letter - 'A' + 1)) {
+        if (c == entry.letter || (letter && c == entry.letter - 'A' + CTRL_A)) {
             return entry.action != nullptr ? entry.action(s) : bell(s);
         }
     }

@@ -1,9 +1,10 @@
 // Cursor movement, scrolling and the repaints of the message window
-// (screen rows 2 to 25). Single steps use the one-cell relative moves, a
-// one-line scroll downward is one line feed at row 25 (a repaint where the
-// caller's terminal may have rows below the last one drawn), a typed
-// character repaints only the rest of its line; paging and the message-end
-// moves repaint the whole window. Nothing here changes the text of a line.
+// (screen rows 2 to the last, 16 to 200 rows in all). Single steps use the
+// one-cell relative moves, a one-line scroll downward is one line feed at
+// the last row (a repaint where the caller's terminal may have rows below
+// the last one drawn), a typed character repaints only the rest of its
+// line; paging and the message-end moves repaint the whole window. Nothing
+// here changes the text of a line.
 #include "editor/editor.hpp"
 #include "editor/lines.hpp"
 #include "terminal/palette.hpp"
@@ -12,8 +13,6 @@
 namespace vorlan {
 
 namespace {
-
-constexpr const char* ERASE_TO_END = "\x1b[K";
 
 int16_t row_of(const Workspace& ws, int16_t line) {
     return static_cast<int16_t>(line - ws.editor.window_top + 2);
@@ -60,11 +59,11 @@ void redraw_from(Workspace& ws, int16_t r) {
     for (; r <= ws.window_span() && top + r < ws.line_count(); ++r) {
         t.goto_xy(1, static_cast<int16_t>(r + 2));
         put_line(ws, static_cast<int16_t>(top + r), 0);
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
     }
     for (; r <= ws.window_span(); ++r) {
         t.goto_xy(1, static_cast<int16_t>(r + 2));
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
     }
     put_cursor_back(ws);
 }
@@ -78,7 +77,7 @@ void redraw_line_tail(Workspace& ws, int16_t c) {
     Terminal& t = ws.term;
     t.goto_xy(static_cast<int16_t>(c + 1), row_of(ws, ws.editor.current_line));
     put_line(ws, ws.editor.current_line, c);
-    t.put_string(ERASE_TO_END);
+    t.erase_to_end();
     put_cursor_back(ws);
 }
 

@@ -11,7 +11,6 @@ namespace vorlan {
 
 namespace {
 
-constexpr const char* ERASE_TO_END = "\x1b[K";
 constexpr int16_t TAB_WIDTH = 8;
 
 // After the cursor line may have moved one line below the window.
@@ -29,9 +28,9 @@ void follow_cursor(Workspace& ws) {
     }
 }
 
-// The window moved down by one line: rewrite row 25, scroll, and write the
-// new last line. previous is the line that belongs on row 25 before the
-// scroll, or -1 to leave the row as it is. Where the caller's terminal may
+// The window moved down by one line: rewrite the last row, scroll, and
+// write the new last line. previous is the line that belongs on the last row
+// before the scroll, or -1 to leave the row as it is. Where the caller's terminal may
 // have rows below the last one drawn, the window is drawn again instead.
 void scroll_in_last_line(Workspace& ws, int16_t previous) {
     Terminal& t = ws.term;
@@ -42,12 +41,12 @@ void scroll_in_last_line(Workspace& ws, int16_t previous) {
     t.goto_xy(1, ws.window_span() + 2);
     if (previous >= 0) {
         put_line(ws, previous, 0);
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
     }
     t.put_char('\n');
     if (previous >= 0) t.put_char('\r');
     put_line(ws, ws.editor.window_bottom, 0);
-    t.put_string(ERASE_TO_END);
+    t.erase_to_end();
     show_status_line(ws);
 }
 
@@ -176,7 +175,7 @@ void new_line(Workspace& ws) {
             return;
         }
         if (col < n) {
-            ws.term.put_string(ERASE_TO_END);
+            ws.term.erase_to_end();
             line.text[col] = '\0';
         }
         line.soft_break = 0;

@@ -9,26 +9,26 @@ namespace vorlan {
 namespace {
 
 constexpr LocalKey EDITOR_KEYS[] = {
-    {0x47, "Home: start of line", 0, line_start},
-    {0x48, "Up", 5, nullptr},
-    {0x49, "PgUp", 18, nullptr},
-    {0x4B, "Left", 19, nullptr},
-    {0x4D, "Right", 4, nullptr},
-    {0x4F, "End: end of line", 0, line_end},
-    {0x50, "Down", 24, nullptr},
-    {0x51, "PgDn", 3, nullptr},
-    {0x52, "Ins", 22, nullptr},
-    {0x53, "Del", 26, nullptr},
-    {0x73, "Ctrl-Left", 1, nullptr},
-    {0x74, "Ctrl-Right", 6, nullptr},
-    {0x75, "Ctrl-End: bottom of window", 0, bottom_of_window},
-    {0x76, "Ctrl-PgDn: end of message", 0, end_of_message},
-    {0x77, "Ctrl-Home: top of window", 0, top_of_window},
-    {0x84, "Ctrl-PgUp: top of message", 0, top_of_message},
+    {SCAN_HOME, "Home: start of line", 0, line_start},
+    {SCAN_UP, "Up", CTRL_E, nullptr},
+    {SCAN_PAGE_UP, "PgUp", CTRL_R, nullptr},
+    {SCAN_LEFT, "Left", CTRL_S, nullptr},
+    {SCAN_RIGHT, "Right", CTRL_D, nullptr},
+    {SCAN_END, "End: end of line", 0, line_end},
+    {SCAN_DOWN, "Down", CTRL_X, nullptr},
+    {SCAN_PAGE_DOWN, "PgDn", CTRL_C, nullptr},
+    {SCAN_INS, "Ins", CTRL_V, nullptr},
+    {SCAN_DEL, "Del", CTRL_Z, nullptr},
+    {SCAN_CTRL_LEFT, "Ctrl-Left", CTRL_A, nullptr},
+    {SCAN_CTRL_RIGHT, "Ctrl-Right", CTRL_F, nullptr},
+    {SCAN_CTRL_END, "Ctrl-End: bottom of window", 0, bottom_of_window},
+    {SCAN_CTRL_PAGE_DOWN, "Ctrl-PgDn: end of message", 0, end_of_message},
+    {SCAN_CTRL_HOME, "Ctrl-Home: top of window", 0, top_of_window},
+    {SCAN_CTRL_PAGE_UP, "Ctrl-PgUp: top of message", 0, top_of_message},
 };
 
 // Any other extended key gives 27, which rings the bell wherever it goes.
-constexpr LocalKeyMap EDITOR_MAP{EDITOR_KEYS, 27};
+constexpr LocalKeyMap EDITOR_MAP{EDITOR_KEYS, KEY_ESC};
 
 }  // namespace
 
@@ -37,7 +37,7 @@ const LocalKeyMap& editor_keys() {
 }
 
 KeyCode map_key(Workspace& ws, const LocalKeyMap& map, KeyCode key) {
-    const int scan = key - 256;
+    const int scan = key - extended_key(0);
     for (const LocalKey& entry : map.keys) {
         if (entry.scan_code != scan) continue;
         if (entry.perform != nullptr) {
@@ -56,9 +56,9 @@ KeyCode map_local_key(Workspace& ws, KeyCode key) {
 KeyCode read_whole_key(Workspace& ws) {
     Terminal& t = ws.term;
     const KeyCode key = t.get_key();
-    if (key != 27) return key;
+    if (key != KEY_ESC) return key;
     const KeyCode introducer = t.waiting_key();
-    if (introducer != '[' && introducer != 'O') return 27;  // Esc; a key behind it stays
+    if (introducer != '[' && introducer != 'O') return KEY_ESC;  // Esc; a key behind it stays
     t.get_key();
     // Parameter and intermediate bytes (20h to 3Fh) up to the final byte
     // (40h to 7Eh). A sequence cut short ends where its bytes stop, one
@@ -73,8 +73,8 @@ KeyCode read_whole_key(Workspace& ws) {
 KeyCode read_key(Workspace& ws, const LocalKeyMap& map) {
     Terminal& t = ws.term;
     const KeyCode key = t.get_key();
-    if (key == 27) return t.decode_escape();
-    if (key > 256) return map_key(ws, map, key);
+    if (key == KEY_ESC) return t.decode_escape();
+    if (key > extended_key(0)) return map_key(ws, map, key);
     return key;
 }
 

@@ -1,10 +1,11 @@
 // The editor's keyboard: how a key read from either source becomes one key
-// of the editor's vocabulary. A caller's ESC [ A to D becomes its control
-// code; a local extended key is looked up in a key map, where it stands for
-// a control code or performs a cursor command itself. The main loop, the
-// one-line input and the quote window all read their keys through
-// read_key(), each with its map; the replace question of the extended keys
-// reads whole keys (read_whole_key).
+// of the editor's vocabulary (seam/keys.hpp). A caller's ESC [ A to D on a
+// plain line becomes its control code; a local extended key, and a
+// caller's key that a line's key option decoded into one, is looked up in a
+// key map, where it stands for a control code or performs a cursor command
+// itself. The main loop, the one-line input and the quote window all read
+// their keys through read_key(), each with its map; the replace question of
+// the extended keys reads whole keys (read_whole_key).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,7 @@ KeyCode read_key(Workspace& ws, const LocalKeyMap& map);
 // for the next key wait); WHOLE_SEQUENCE for an ESC [ or ESC O sequence
 // that came with its ESC, as a terminal sends one, read up to its final
 // byte, so that nothing of it is left for the next key wait.
-constexpr KeyCode WHOLE_SEQUENCE = 256;
+constexpr KeyCode WHOLE_SEQUENCE = extended_key(0);
 KeyCode read_whole_key(Workspace& ws);
 
 }  // namespace vorlan

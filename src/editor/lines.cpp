@@ -12,12 +12,6 @@
 
 namespace vorlan {
 
-namespace {
-
-constexpr const char* ERASE_TO_END = "\x1b[K";
-
-}  // namespace
-
 std::string trimmed(std::string text) {
     while (text.size() > 1 && text.back() == ' ') text.pop_back();
     return text;
@@ -118,7 +112,7 @@ void repaint_lines(Workspace& ws, int16_t first, int16_t last) {
     for (int16_t i = std::max(first, e.window_top); i <= last && i <= e.window_bottom; ++i) {
         t.goto_xy(1, static_cast<int16_t>(i - e.window_top + 2));
         put_line(ws, i, 0);
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
     }
     put_cursor_back(ws);
 }
@@ -164,7 +158,7 @@ void WindowPicture::repaint_changes(Workspace& ws) const {
         const auto index = static_cast<int16_t>(top_ + static_cast<int16_t>(r));
         t.goto_xy(1, static_cast<int16_t>(r + 2));
         if (index < ws.line_count()) put_line(ws, index, 0);
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
     }
     put_cursor_back(ws);
 }

@@ -15,7 +15,7 @@ void input_field(Workspace& ws, Field& field) {
     Terminal& t = ws.term;
     for (;;) {
         const KeyCode key = read_key(ws, editor_keys());
-        if (key >= 32 && key != 256) {
+        if (key >= 32 && key != extended_key(0)) {
             if (field.count < field.limit) {
                 field.buffer[field.count++] = static_cast<char>(key);
                 field.buffer[field.count] = '\0';
@@ -28,7 +28,7 @@ void input_field(Workspace& ws, Field& field) {
             } else {
                 t.put_char(7);
             }
-        } else if (key == 8) {
+        } else if (key == KEY_BACKSPACE) {
             if (field.count > 0) {
                 field.buffer[--field.count] = '\0';
                 if (field.first > 0 && field.count - field.first < field.width() / 2) {
@@ -44,7 +44,7 @@ void input_field(Workspace& ws, Field& field) {
                     t.cursor_back(1);
                 }
             }
-        } else if (key == 13) {
+        } else if (key == KEY_ENTER) {
             field.buffer[field.count] = '\0';
             return;
         } else {

@@ -41,14 +41,14 @@ Answer ask(Workspace& ws) {
                     break;
                 case 'n':
                 case 'N':
-                case 13:
+                case KEY_ENTER:
                     answer = Answer::no;
                     break;
                 case 'a':
                 case 'A':
                     answer = Answer::all;
                     break;
-                case 27:
+                case KEY_ESC:
                     answer = Answer::stop;
                     break;
                 default:

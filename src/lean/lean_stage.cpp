@@ -73,7 +73,7 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh, bool bottom_scrol
     switch (op.kind) {
         case Kind::print:
             if (p.cursor_known()) {
-                p.write(p.column, p.row, static_cast<uint8_t>(op.a), p.pen);
+                p.write(p.column, p.row, op.byte, p.pen);
                 if (p.column < p.columns()) {
                     ++p.column;
                 } else {
@@ -112,19 +112,20 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh, bool bottom_scrol
             break;
         case Kind::up:
         case Kind::down:
-            if (op.a == 0 || p.row == 0 || !p.full_margins()) {
+            if (op.count == 0 || p.row == 0 || !p.full_margins()) {
                 p.row = 0;
             } else if (op.kind == Kind::up) {
-                p.row = std::max(1, p.row - op.a);
+                p.row = std::max(1, p.row - op.count);
             } else {
-                p.row = std::min(p.rows(), p.row + op.a);
+                p.row = std::min(p.rows(), p.row + op.count);
             }
             break;
         case Kind::right:
-            p.column = op.a == 0 || p.column == 0 ? 0 : std::min(p.columns(), p.column + op.a);
+            p.column =
+                op.count == 0 || p.column == 0 ? 0 : std::min(p.columns(), p.column + op.count);
             break;
         case Kind::left:
-            p.column = op.a == 0 || p.column == 0 ? 0 : std::max(1, p.column - op.a);
+            p.column = op.count == 0 || p.column == 0 ? 0 : std::max(1, p.column - op.count);
             break;
         case Kind::erase_line:
             if (p.cursor_known()) {
@@ -144,7 +145,7 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh, bool bottom_scrol
             break;
         case Kind::insert_lines:
         case Kind::delete_lines:
-            move_lines(p, op.a, op.kind == Kind::insert_lines);
+            move_lines(p, op.count, op.kind == Kind::insert_lines);
             break;
         case Kind::reverse_index:
             if (p.row > 1) {
@@ -154,7 +155,7 @@ void apply_as_sent(Picture& p, const Op& op, const Pen& fresh, bool bottom_scrol
             }
             break;
         case Kind::margins:
-            p.set_margins(op.a == 0 ? 1 : op.a, op.b == 0 ? p.rows() : op.b);
+            p.set_margins(op.top == 0 ? 1 : op.top, op.bottom == 0 ? p.rows() : op.bottom);
             p.forget_cursor();  // home on most terminals, but not known on all
             break;
         case Kind::form_feed:
@@ -283,10 +284,10 @@ struct LeanStage::Model {
             // Margins of the whole screen are the same on every terminal,
             // whether it has margins or not; only the cursor may have gone
             // home.
-            const int top = op.a == 0 ? 1 : op.a;
-            const int bottom = op.b == 0 ? d.rows() : op.b;
+            const int top = op.top == 0 ? 1 : op.top;
+            const int bottom = op.bottom == 0 ? d.rows() : op.bottom;
             const bool whole = top == 1 && bottom == d.rows();
-            if (whole || (vocabulary.lines && top < bottom && bottom <= d.rows())) {
+            if (whole || (vocabulary.line_sequences && top < bottom && bottom <= d.rows())) {
                 send_as_is(op);
             } else {
                 send_as(op, Kind::lasting);
@@ -294,7 +295,7 @@ struct LeanStage::Model {
             }
             return;
         }
-        if (!vocabulary.lines || d.row == 0 || !d.full_margins()) {
+        if (!vocabulary.line_sequences || d.row == 0 || !d.full_margins()) {
             send_as(op, Kind::other);
             return;
         }
@@ -320,7 +321,7 @@ struct LeanStage::Model {
                 return;
             case Kind::print:
                 if (!placed || d.column == d.columns()) break;
-                d.write(d.column, d.row, static_cast<uint8_t>(op.a), d.pen);
+                d.write(d.column, d.row, op.byte, d.pen);
                 ++d.column;
                 return;
             case Kind::carriage_return:
@@ -342,20 +343,21 @@ struct LeanStage::Model {
             case Kind::up:
             case Kind::down:
                 // Inside margins some terminals stop at them and some not.
-                if (!placed || op.a == 0 || !d.full_margins()) break;
-                if (op.kind == Kind::up) d.row = std::max(1, d.row - op.a);
-                if (op.kind == Kind::down) d.row = std::min(d.rows(), d.row + op.a);
+                if (!placed || op.count == 0 || !d.full_margins()) break;
+                if (op.kind == Kind::up) d.row = std::max(1, d.row - op.count);
+                if (op.kind == Kind::down) d.row = std::min(d.rows(), d.row + op.count);
                 return;
             case Kind::right:
             case Kind::left:
-                if (!placed || op.a == 0) break;
-                if (op.kind == Kind::right) d.column = std::min(d.columns(), d.column + op.a);
-                if (op.kind == Kind::left) d.column = std::max(1, d.column - op.a);
+                if (!placed || op.count == 0) break;
+                if (op.kind == Kind::right) d.column = std::min(d.columns(), d.column + op.count);
+                if (op.kind == Kind::left) d.column = std::max(1, d.column - op.count);
                 return;
             case Kind::position:
-                if (op.a < 1 || op.a > d.rows() || op.b < 1 || op.b > d.columns()) break;
-                d.row = op.a;
-                d.column = op.b;
+                if (op.row < 1 || op.row > d.rows() || op.column < 1 || op.column > d.columns())
+                    break;
+                d.row = op.row;
+                d.column = op.column;
                 return;
             case Kind::erase_line:
                 if (!placed) break;
@@ -426,13 +428,13 @@ struct LeanStage::Model {
 };
 
 LeanStage::LeanStage(bool terminal_named) : model_(std::make_unique<Model>()) {
-    model_->vocabulary.lines = terminal_named;
+    model_->vocabulary.line_sequences = terminal_named;
 }
 
 LeanStage::~LeanStage() = default;
 
 void LeanStage::terminal_named() {
-    model_->vocabulary.lines = true;
+    model_->vocabulary.line_sequences = true;
 }
 
 void LeanStage::send(std::string_view bytes, std::string& out) {

@@ -2,12 +2,13 @@
 // into the desired picture, as few as it finds, the cursor included.
 //
 // It paints only cells the desired picture changed, sends no cell that
-// already looks right, merges moves into the shortest form, sets colours
-// only where a cell needs them, and weighs scrolling as the editor did
-// against repainting, clearing, and moving the rows it still shows where
-// the desired picture has them. It knows the sequences it sends and how
-// terminals differ on them, not the editor's bytes: the desired picture
-// and its scrolls are all it is told.
+// already looks right, takes the cheapest cursor paths, sets colours only
+// where a cell needs them, chooses for each row between writing its cells
+// and erasing its end, and weighs scrolling as the editor did against
+// repainting, clearing, and moving the rows it still shows where the
+// desired picture has them (row_match.hpp). It knows how terminals differ
+// on the sequences it sends (sequences.hpp), not the editor's bytes: the
+// desired picture and its scrolls are all it is told.
 #pragma once
 
 #include <string>
@@ -18,14 +19,13 @@
 namespace vorlan::lean {
 
 // The sequences the caller's terminal is known to have beyond the plain
-// ones: with lines, insert line, delete line and reverse index (a line
-// option named the terminal's kind). Without bottom_scrolls the terminal
-// may have rows below the picture's last one, which a line feed there or a
-// deleted line would bring into sight, so the painter scrolls only where
-// the desired picture did.
+// ones (a line option named the terminal's kind). Without bottom_scrolls
+// the terminal may have rows below the picture's last one, which a line
+// feed there or a deleted line would bring into sight, so the painter
+// scrolls only where the desired picture did.
 struct Vocabulary {
-    bool lines = false;
-    bool bottom_scrolls = true;
+    bool line_sequences = false;  // insert line, delete line and reverse index
+    bool bottom_scrolls = true;   // a line feed at the last row scrolls the picture's rows
 };
 
 // The line feeds at the bottom margin that scrolled the desired picture
@@ -44,10 +44,21 @@ struct Scrolls {
 // The pictures and bytes of the ways a paint tries, kept from one paint to
 // the next so that their room is made once.
 struct Trials {
-    Picture trial{0, 0};
-    Picture best{0, 0};
-    std::string bytes;
+    Picture trial_picture{0, 0};
+    Picture best_picture{0, 0};
+    std::string trial_bytes;
     std::string best_bytes;
+};
+
+// The ways of bringing the terminal to the desired picture, as a paint
+// weighs them.
+enum class Way {
+    nothing,  // no cell to paint: at most the cursor moves
+    scroll,   // the line feeds that scrolled the desired picture, then the rows changed
+    repaint,  // the cells changed, in place
+    clear,    // ESC [ 2 J, then every row
+    shift,    // the whole screen scrolled up where the editor repainted rows moved up
+    lines     // lines deleted or inserted where rows moved, then every row
 };
 
 // Appends to out the bytes that make the terminal show desired, and records
@@ -57,9 +68,9 @@ struct Trials {
 // then every row is. With place_cursor the cursor goes where desired has
 // it; without, it stays where painting left it. A cell whose colours hold
 // a value nobody knows that the terminal's pen has left can no longer be
-// made, and stays as it is.
-void paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
-           const Vocabulary& vocabulary, bool place_cursor, std::string& out, Trials& trials);
+// made, and stays as it is. Returns the way it took.
+Way paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
+          const Vocabulary& vocabulary, bool place_cursor, std::string& out, Trials& trials);
 
 // Appends the SGR sequence that sets the terminal's pen to pen and records
 // it in known; nothing when it cannot be done (pen holds a value nobody

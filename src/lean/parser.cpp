@@ -51,8 +51,8 @@ bool lasting_control(std::string_view body, char final_byte) {
 // terminals go different ways from here, and some may keep a mode.
 const Op* Parser::whole_sequence(Kind kind) {
     op_.kind = kind;
-    op_.bytes = std::string_view(sequence_, length_);
-    op_.a = op_.b = 0;
+    op_.bytes = std::string_view(sequence_, sequence_length_);
+    op_.row = op_.column = op_.count = op_.top = op_.bottom = 0;
     state_ = State::ground;
     return &op_;
 }
@@ -66,12 +66,12 @@ const Op* Parser::cut() {
 const Op* Parser::control_sequence() {
     Op& op = op_;
     whole_sequence(Kind::other);
-    const char final_byte = sequence_[length_ - 1];
-    const std::string_view body(sequence_ + 2, length_ - 3);
+    const char final_byte = sequence_[sequence_length_ - 1];
+    const std::string_view body(sequence_ + 2, sequence_length_ - 3);
     int* const params = params_;
-    params[count_++] = value_;
-    const size_t count = count_;
-    const bool usable = usable_;
+    params[param_count_++] = current_param_;
+    const size_t count = param_count_;
+    const bool usable = all_numbers_;
     const auto param = [&](size_t i, int fallback) {
         return i < count && params[i] >= 0 ? params[i] : fallback;
     };
@@ -80,9 +80,9 @@ const Op* Parser::control_sequence() {
             case 'H':
                 if (count > 2) break;
                 op.kind = Kind::position;
-                op.a = param(0, 1);
-                op.b = param(1, 1);
-                if ((count > 0 && params[0] == 0) || (count > 1 && params[1] == 0)) op.a = 0;
+                op.row = param(0, 1);
+                op.column = param(1, 1);
+                if ((count > 0 && params[0] == 0) || (count > 1 && params[1] == 0)) op.row = 0;
                 break;
             case 'A':
             case 'B':
@@ -93,7 +93,7 @@ const Op* Parser::control_sequence() {
                           : final_byte == 'B' ? Kind::down
                           : final_byte == 'C' ? Kind::right
                                               : Kind::left;
-                op.a = param(0, 1);
+                op.count = param(0, 1);
                 break;
             case 'K':
                 if (count == 1 && param(0, 0) == 0) op.kind = Kind::erase_line;
@@ -102,13 +102,13 @@ const Op* Parser::control_sequence() {
             case 'M':
                 if (count > 1) break;
                 op.kind = final_byte == 'L' ? Kind::insert_lines : Kind::delete_lines;
-                op.a = std::max(1, param(0, 1));
+                op.count = std::max(1, param(0, 1));
                 break;
             case 'r':
                 if (count > 2) break;
                 op.kind = Kind::margins;
-                op.a = param(0, 0);
-                op.b = param(1, 0);
+                op.top = param(0, 0);
+                op.bottom = param(1, 0);
                 break;
             case 'J':
                 if (count == 1 && params[0] == 2) op.kind = Kind::erase_screen;
@@ -138,7 +138,7 @@ const Op* Parser::feed_rest(uint8_t byte) {
         if (byte >= 0x20 && byte != 0x7F) return single(Kind::print, byte);
         if (byte == ESC) {
             sequence_[0] = ESC;
-            length_ = 1;
+            sequence_length_ = 1;
             state_ = State::escape;
             return nullptr;
         }
@@ -148,17 +148,17 @@ const Op* Parser::feed_rest(uint8_t byte) {
         feed_again_ = true;
         return whole_sequence(Kind::lasting);
     }
-    sequence_[length_++] = static_cast<char>(byte);
-    if (byte < 0x20 || byte >= 0x7F || length_ > LONGEST_SEQUENCE) {
+    sequence_[sequence_length_++] = static_cast<char>(byte);
+    if (byte < 0x20 || byte >= 0x7F || sequence_length_ > LONGEST_SEQUENCE) {
         return whole_sequence(Kind::lasting);  // terminals differ on what a control inside does
     }
     switch (state_) {
         case State::escape:
             if (byte == '[') {
                 state_ = State::csi;
-                count_ = 0;
-                value_ = -1;
-                usable_ = true;
+                param_count_ = 0;
+                current_param_ = -1;
+                all_numbers_ = true;
             } else if (byte <= 0x2F) {
                 state_ = State::intermediate;
             } else {

@@ -50,8 +50,12 @@ enum class Kind {
 struct Op {
     Kind kind = Kind::other;
     std::string_view bytes;  // as they came; valid until the next byte is fed
-    int a = 0;  // print: the byte; position: the row; a move or lines: the count; margins: the top
-    int b = 0;  // position: the column; margins: the bottom (0 for either: the default)
+    uint8_t byte = 0;        // a step of one byte: that byte (print: the character)
+    int row = 0;             // position: from 1, 0 when a parameter was 0
+    int column = 0;          // position: from 1
+    int count = 0;           // a move, lines inserted or deleted: how many (a move's may be 0)
+    int top = 0;             // margins: the top row, 0 the default
+    int bottom = 0;          // margins: the bottom row, 0 the default
     std::array<int, MOST_CODES> codes{};  // attributes: the SGR codes, an empty one as 0
     size_t code_count = 0;
 };
@@ -66,8 +70,9 @@ class Parser {
             feed_again_ = false;
             return single(Kind::print, byte);
         }
-        if (state_ == State::csi && byte >= '0' && byte <= ';' && length_ < LONGEST_SEQUENCE) {
-            sequence_[length_++] = static_cast<char>(byte);
+        if (state_ == State::csi && byte >= '0' && byte <= ';' &&
+            sequence_length_ < LONGEST_SEQUENCE) {
+            sequence_[sequence_length_++] = static_cast<char>(byte);
             parameter(byte);
             return nullptr;
         }
@@ -88,23 +93,23 @@ class Parser {
     static constexpr size_t LONGEST_SEQUENCE = 64;
 
     const Op* single(Kind kind, uint8_t byte) {
-        byte_ = static_cast<char>(byte);
+        single_byte_ = static_cast<char>(byte);
         op_.kind = kind;
-        op_.bytes = std::string_view(&byte_, 1);
-        op_.a = byte;
+        op_.bytes = std::string_view(&single_byte_, 1);
+        op_.byte = byte;
         return &op_;
     }
     // A parameter byte of a control sequence (0x20 to 0x3F), taken as it
     // comes.
     void parameter(uint8_t byte) {
         if (byte >= '0' && byte <= '9') {
-            value_ = (value_ < 0 ? 0 : value_) * 10 + (byte - '0');
-            if (value_ > 9999) value_ = 9999;
-        } else if (byte == ';' && count_ + 1 < MOST_CODES) {
-            params_[count_++] = value_;
-            value_ = -1;
+            current_param_ = (current_param_ < 0 ? 0 : current_param_) * 10 + (byte - '0');
+            if (current_param_ > 9999) current_param_ = 9999;
+        } else if (byte == ';' && param_count_ + 1 < MOST_CODES) {
+            params_[param_count_++] = current_param_;
+            current_param_ = -1;
         } else {
-            usable_ = false;  // a private marker, an intermediate, too many
+            all_numbers_ = false;  // a private marker, an intermediate, too many
         }
     }
     const Op* feed_rest(uint8_t byte);
@@ -113,15 +118,15 @@ class Parser {
 
     State state_ = State::ground;
     char sequence_[LONGEST_SEQUENCE + 1] = {};  // the escape sequence begun, ESC included
-    size_t length_ = 0;
-    char byte_ = 0;  // the byte of a one-byte step
+    size_t sequence_length_ = 0;
+    char single_byte_ = 0;  // the byte of a one-byte step
     bool feed_again_ = false;
     // The parameters of the control sequence begun: those complete, the
     // one being read (-1 empty, the default), and whether all are numbers.
     int params_[MOST_CODES] = {};
-    size_t count_ = 0;
-    int value_ = -1;
-    bool usable_ = true;
+    size_t param_count_ = 0;
+    int current_param_ = -1;
+    bool all_numbers_ = true;
     Op op_;
 };
 

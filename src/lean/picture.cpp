@@ -47,51 +47,52 @@ bool leaves_unknown(const Pen& from, const Pen& to) {
 
 Pen Unknowns::fresh_pen() {
     // One value for every attribute: they are only compared field by field.
-    const auto v = static_cast<Value>(next_++);
+    const auto v = static_cast<Value>(next_value_++);
     return Pen{v, v, v, v, v, v, v};
 }
 
 Picture::Picture(int columns, int rows)
     : columns_(columns),
       rows_(rows),
-      columns_u_(static_cast<size_t>(columns)),
-      top_(1),
-      bottom_(rows),
+      row_cells_(static_cast<size_t>(columns)),
+      top_margin_(1),
+      bottom_margin_(rows),
       cells_(static_cast<size_t>(columns * rows)),
-      order_(static_cast<size_t>(rows)),
-      changed_(static_cast<size_t>(rows)),
-      unknown_in_(static_cast<size_t>(rows), static_cast<uint16_t>(columns)),
-      tail_(static_cast<size_t>(rows), static_cast<uint8_t>(columns + 1)),
-      tail_pen_(static_cast<size_t>(rows)),
+      stored_row_(static_cast<size_t>(rows)),
+      changed_columns_(static_cast<size_t>(rows)),
+      unknown_in_row_(static_cast<size_t>(rows), static_cast<uint16_t>(columns)),
+      erased_from_(static_cast<size_t>(rows), static_cast<uint8_t>(columns + 1)),
+      erased_pen_(static_cast<size_t>(rows)),
       unknown_cells_(columns * rows) {
-    for (int r = 0; r < rows; ++r) order_[static_cast<size_t>(r)] = static_cast<uint16_t>(r);
+    for (int r = 0; r < rows; ++r) stored_row_[static_cast<size_t>(r)] = static_cast<uint16_t>(r);
 }
 
 void Picture::set_margins(int top, int bottom) {
-    top_ = top;
-    bottom_ = bottom;
+    top_margin_ = top;
+    bottom_margin_ = bottom;
 }
 
 void Picture::changed(int r, int from, int to) {
-    Span& s = changed_[index(r)];
+    Span& s = changed_columns_[index(r)];
     if (s.from == 0 || from < s.from) s.from = static_cast<uint8_t>(from);
     if (to > s.to) s.to = static_cast<uint8_t>(to);
 }
 
 void Picture::mark_rows_changed(int first, int last) {
     for (int r = first; r <= last; ++r)
-        changed_[index(r)] = Span{1, static_cast<uint8_t>(columns_)};
+        changed_columns_[index(r)] = Span{1, static_cast<uint8_t>(columns_)};
 }
 
 void Picture::set_cell(int c, int r, const Cell& value) {
     Cell& old = cell(c, r);
     if (same_cell(old, value)) return;
-    const size_t stored = order_[index(r)];
+    const size_t stored = stored_row_[index(r)];
     if (!old.known) {
-        --unknown_in_[stored];
+        --unknown_in_row_[stored];
         --unknown_cells_;
     }
-    if (c >= tail_[stored] && !value.erased) tail_[stored] = static_cast<uint8_t>(c + 1);
+    if (c >= erased_from_[stored] && !value.erased)
+        erased_from_[stored] = static_cast<uint8_t>(c + 1);
     old = value;
     changed(r, c, c);
 }
@@ -99,19 +100,19 @@ void Picture::set_cell(int c, int r, const Cell& value) {
 void Picture::forget_content() {
     if (unknown_cells_ == rows_ * columns_) return;
     for (Cell& c : cells_) c.known = false;
-    std::fill(unknown_in_.begin(), unknown_in_.end(), static_cast<uint16_t>(columns_));
-    std::fill(tail_.begin(), tail_.end(), static_cast<uint8_t>(columns_ + 1));
+    std::fill(unknown_in_row_.begin(), unknown_in_row_.end(), static_cast<uint16_t>(columns_));
+    std::fill(erased_from_.begin(), erased_from_.end(), static_cast<uint8_t>(columns_ + 1));
     unknown_cells_ = rows_ * columns_;
     mark_rows_changed(1, rows_);
 }
 
 void Picture::forget_row(int r) {
     const size_t first = start_of(r);
-    for (size_t i = 0; i < columns_u_; ++i) cells_[first + i].known = false;
-    const size_t stored = order_[index(r)];
-    unknown_cells_ += columns_ - unknown_in_[stored];
-    unknown_in_[stored] = static_cast<uint16_t>(columns_);
-    tail_[stored] = static_cast<uint8_t>(columns_ + 1);
+    for (size_t i = 0; i < row_cells_; ++i) cells_[first + i].known = false;
+    const size_t stored = stored_row_[index(r)];
+    unknown_cells_ += columns_ - unknown_in_row_[stored];
+    unknown_in_row_[stored] = static_cast<uint16_t>(columns_);
+    erased_from_[stored] = static_cast<uint8_t>(columns_ + 1);
     changed(r, 1, columns_);
 }
 
@@ -120,21 +121,21 @@ void Picture::write(int c, int r, uint8_t ch, const Pen& p) {
 }
 
 void Picture::erase(int from, int r, const Pen& p) {
-    const size_t stored = order_[index(r)];
+    const size_t stored = stored_row_[index(r)];
     // Cells of the erased tail in the same pen stay as they are.
     int last = columns_;
-    if (p == tail_pen_[stored]) last = std::min(last, tail_[stored] - 1);
+    if (p == erased_pen_[stored]) last = std::min(last, erased_from_[stored] - 1);
     if (from > last) return;
     const Cell blank{p, ' ', true, true};
     for (int c = from; c <= last; ++c) set_cell(c, r, blank);
-    tail_[stored] = static_cast<uint8_t>(from);
-    tail_pen_[stored] = p;
+    erased_from_[stored] = static_cast<uint8_t>(from);
+    erased_pen_[stored] = p;
 }
 
 void Picture::erase_all(const Pen& p) {
     for (int r = 1; r <= rows_; ++r) {
-        const size_t stored = order_[index(r)];
-        if (tail_[stored] == 1 && tail_pen_[stored] == p) continue;
+        const size_t stored = stored_row_[index(r)];
+        if (erased_from_[stored] == 1 && erased_pen_[stored] == p) continue;
         erase_stored_row(r, p);
         changed(r, 1, columns_);
     }
@@ -144,32 +145,32 @@ void Picture::erase_all(const Pen& p) {
 void Picture::erase_stored_row(int r, const Pen& p) {
     const size_t first = start_of(r);
     const Cell blank{p, ' ', true, true};
-    for (size_t i = 0; i < columns_u_; ++i) cells_[first + i] = blank;
-    const size_t stored = order_[index(r)];
-    unknown_cells_ -= unknown_in_[stored];
-    unknown_in_[stored] = 0;
-    tail_[stored] = 1;
-    tail_pen_[stored] = p;
+    for (size_t i = 0; i < row_cells_; ++i) cells_[first + i] = blank;
+    const size_t stored = stored_row_[index(r)];
+    unknown_cells_ -= unknown_in_row_[stored];
+    unknown_in_row_[stored] = 0;
+    erased_from_[stored] = 1;
+    erased_pen_[stored] = p;
 }
 
 void Picture::scroll_up(int first, int last, int n, const Pen& fill) {
     n = std::min(n, last - first + 1);
-    const auto begin = order_.begin() + first - 1;
-    std::rotate(begin, begin + n, order_.begin() + last);
+    const auto begin = stored_row_.begin() + first - 1;
+    std::rotate(begin, begin + n, stored_row_.begin() + last);
     for (int r = last - n + 1; r <= last; ++r) erase_stored_row(r, fill);
     mark_rows_changed(first, last);
 }
 
 void Picture::scroll_down(int first, int last, int n, const Pen& fill) {
     n = std::min(n, last - first + 1);
-    const auto begin = order_.begin() + first - 1;
-    std::rotate(begin, order_.begin() + last - n, order_.begin() + last);
+    const auto begin = stored_row_.begin() + first - 1;
+    std::rotate(begin, stored_row_.begin() + last - n, stored_row_.begin() + last);
     for (int r = first; r < first + n; ++r) erase_stored_row(r, fill);
     mark_rows_changed(first, last);
 }
 
 void Picture::clear_changes() {
-    std::memset(changed_.data(), 0, changed_.size() * sizeof(Span));
+    std::memset(changed_columns_.data(), 0, changed_columns_.size() * sizeof(Span));
 }
 
 }  // namespace vorlan::lean

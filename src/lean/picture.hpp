@@ -6,9 +6,10 @@
 // written or erased (an erase leaves the cell in the pen in force), and
 // records its character and its pen. The picture does not know bytes or
 // terminals: the parser says what the editor's bytes ask, the stage applies
-// that to its pictures, and the painter decides how two cells compare and
-// what turns one picture into another. Its size is a value of the picture;
-// columns and rows count from 1, and 0 stands for a position not known.
+// that to its pictures, look.hpp says how two cells compare, and the
+// painter decides what turns one picture into another. Its size is a value
+// of the picture; columns and rows count from 1, and 0 stands for a
+// position not known.
 //
 // The pen's attributes are the ones SGR sets: SGR 0 resets them all (the
 // colours to the terminal's defaults too), and no other code turns one off.
@@ -83,11 +84,11 @@ class Unknowns {
   public:
     // A pen all of whose attributes are unknown.
     Pen fresh_pen();
-    bool exhausted() const { return next_ > LAST_UNKNOWN; }
-    void restart() { next_ = FIRST_UNKNOWN; }
+    bool exhausted() const { return next_value_ > LAST_UNKNOWN; }
+    void restart() { next_value_ = FIRST_UNKNOWN; }
 
   private:
-    int next_ = FIRST_UNKNOWN;
+    int next_value_ = FIRST_UNKNOWN;
 };
 
 struct Cell {
@@ -117,9 +118,9 @@ class Picture {
 
     // The scrolling margins: a line feed at the bottom one scrolls the rows
     // from the top one to it. The whole screen unless a region was set.
-    int top() const { return top_; }
-    int bottom() const { return bottom_; }
-    bool full_margins() const { return top_ == 1 && bottom_ == rows_; }
+    int top() const { return top_margin_; }
+    int bottom() const { return bottom_margin_; }
+    bool full_margins() const { return top_margin_ == 1 && bottom_margin_ == rows_; }
     void set_margins(int top, int bottom);
 
     // Every cell, or those of row r, no longer known.
@@ -139,9 +140,9 @@ class Picture {
     // The columns of row r a cell of which may have changed since the last
     // clear_changes(): from changed_from(r) to changed_to(r), none when
     // changed_from(r) is 0.
-    bool row_changed(int r) const { return changed_[index(r)].from != 0; }
-    int changed_from(int r) const { return changed_[index(r)].from; }
-    int changed_to(int r) const { return changed_[index(r)].to; }
+    bool row_changed(int r) const { return changed_columns_[index(r)].from != 0; }
+    int changed_from(int r) const { return changed_columns_[index(r)].from; }
+    int changed_to(int r) const { return changed_columns_[index(r)].to; }
     void clear_changes();
 
   private:
@@ -150,7 +151,7 @@ class Picture {
         uint8_t to;
     };
     static size_t index(int r) { return static_cast<size_t>(r - 1); }
-    size_t start_of(int r) const { return static_cast<size_t>(order_[index(r)]) * columns_u_; }
+    size_t start_of(int r) const { return static_cast<size_t>(stored_row_[index(r)]) * row_cells_; }
     Cell& cell(int c, int r) { return cells_[start_of(r) + static_cast<size_t>(c - 1)]; }
     void changed(int r, int from, int to);
     void mark_rows_changed(int first, int last);
@@ -159,17 +160,17 @@ class Picture {
 
     int columns_;
     int rows_;
-    size_t columns_u_;
-    int top_;
-    int bottom_;
-    std::vector<Cell> cells_;           // row by row as stored
-    std::vector<uint16_t> order_;       // the stored row each screen row shows, from the top
-    std::vector<Span> changed_;         // by screen row
-    std::vector<uint16_t> unknown_in_;  // unknown cells, by stored row
-    // By stored row: from this column on every cell is erased in tail_pen_
-    // (columns + 1: none is known to be).
-    std::vector<uint8_t> tail_;
-    std::vector<Pen> tail_pen_;
+    size_t row_cells_;  // the cells of a stored row: columns_
+    int top_margin_;
+    int bottom_margin_;
+    std::vector<Cell> cells_;               // row by row as stored
+    std::vector<uint16_t> stored_row_;      // the stored row each screen row shows, from the top
+    std::vector<Span> changed_columns_;     // by screen row
+    std::vector<uint16_t> unknown_in_row_;  // unknown cells, by stored row
+    // By stored row: from this column on every cell is erased in the pen
+    // of erased_pen_ (columns + 1: none is known to be).
+    std::vector<uint8_t> erased_from_;
+    std::vector<Pen> erased_pen_;
     int unknown_cells_;
 };
 

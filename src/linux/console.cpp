@@ -16,7 +16,9 @@
 #include <cstring>
 #include <string>
 
+#include "bytes/ansi_codes.hpp"
 #include "bytes/cp437.hpp"
+#include "bytes/utf8.hpp"
 #include "linux/clock.hpp"
 #include "linux/signals.hpp"
 #include "linux/tty_modes.hpp"
@@ -27,7 +29,6 @@ namespace {
 
 constexpr int CONSOLE_SLOT = 0;
 constexpr size_t DRAIN_AT = 4096;
-constexpr char RESET_REGION[] = "\0337\033[r\0338";  // the cursor stays where it is
 
 // The character set of the locale the environment asks for, without
 // changing the process's own locale. A statically linked program cannot
@@ -60,22 +61,6 @@ bool locale_is_utf8() {
                       (::strcasecmp(codeset, "UTF-8") == 0 || ::strcasecmp(codeset, "utf8") == 0);
     ::freelocale(loc);
     return utf8;
-}
-
-size_t encode_utf8(char32_t cp, char* out) {
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
 }
 
 }  // namespace
@@ -180,9 +165,7 @@ void LinuxConsole::screen_rows(int rows) {
 }
 
 void LinuxConsole::set_region() {
-    char region[24];
-    std::snprintf(region, sizeof region, "\033[1;%dr", program_rows_);
-    push(region);
+    push(bytes::ansi::scroll_region(program_rows_));
 }
 
 bool LinuxConsole::screen_lost() {
@@ -210,23 +193,24 @@ void LinuxConsole::write(uint8_t byte) {
     // A PC screen clears and homes on a form feed and on ESC [ 2 J; a
     // terminal of the xterm kind takes the form feed as a line feed and
     // leaves the cursor where it was, so both get the home move added.
-    static constexpr char CLEAR[] = "\x1b[2J";
+    constexpr std::string_view CLEAR = bytes::ansi::CLEAR_SCREEN;
     if (byte == '\f') {
         clear_matched_ = 0;
-        push("\x1b[2J\x1b[H");
+        push(CLEAR);
+        push(bytes::ansi::HOME);
         return;
     }
     clear_matched_ = byte == static_cast<uint8_t>(CLEAR[clear_matched_]) ? clear_matched_ + 1
                      : byte == 0x1B                                      ? 1
                                                                          : 0;
-    char bytes[4];
+    char shown[4];
     size_t n = 1;
-    bytes[0] = static_cast<char>(byte);
-    if (utf8_ && byte >= 0x80) n = encode_utf8(bytes::cp437::to_unicode(byte), bytes);
-    push(std::string_view(bytes, n));
-    if (clear_matched_ == sizeof CLEAR - 1) {
+    shown[0] = static_cast<char>(byte);
+    if (utf8_ && byte >= 0x80) n = bytes::utf8::encode(bytes::cp437::to_unicode(byte), shown);
+    push(std::string_view(shown, n));
+    if (clear_matched_ == CLEAR.size()) {
         clear_matched_ = 0;
-        push("\x1b[H");
+        push(bytes::ansi::HOME);
     }
 }
 
@@ -313,7 +297,7 @@ bool LinuxConsole::after_poll(const pollfd* fds) {
 
 void LinuxConsole::end_scroll_region() {
     if (!region_set_) return;
-    push(RESET_REGION);
+    push(bytes::ansi::RESET_REGION);
     region_set_ = false;
 }
 

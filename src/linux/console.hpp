@@ -5,8 +5,9 @@
 // A console that is a terminal goes raw at start and gets its modes back at
 // exit. Keys are decoded into BIOS words; in a UTF-8 locale the bytes 80h to
 // FFh are shown as their code page 437 glyphs and typed characters arrive as
-// code page 437 bytes. A terminal taller than 25 rows gets a scrolling
-// region of rows 1 to 25 when the program first clears the screen.
+// code page 437 bytes. A terminal taller than the rows the program draws
+// for gets a scrolling region of just those rows when the program first
+// clears the screen, moved when that height changes.
 #pragma once
 
 #include <poll.h>

@@ -200,6 +200,24 @@ bool LinuxLine::send(uint8_t byte) {
     return true;
 }
 
+bool LinuxLine::send_run(const uint8_t* bytes, size_t n) {
+    // As send() for each byte, a piece at a time: the array fills to the
+    // same points, so the queue and the stages get the same blocks.
+    while (n > 0) {
+        if (!open_ || gone_) return false;
+        const size_t piece = n < STAGE_SIZE - staged_ ? n : STAGE_SIZE - staged_;
+        std::memcpy(stage_ + staged_, bytes, piece);
+        staged_ += piece;
+        bytes += piece;
+        n -= piece;
+        if (staged_ == STAGE_SIZE) {
+            unstage();
+            if (queue_.size() + unsent_.size() >= drain_mark_) drain();
+        }
+    }
+    return true;
+}
+
 void LinuxLine::unstage() {
     if (staged_ == 0) return;
     const std::string_view bytes(stage_, staged_);
@@ -265,9 +283,9 @@ void LinuxLine::before_sleep() {
     }
     if (!plain_) {
         drain();  // what the editor sent passes the stages before they flush
-        std::string out;
-        chain_.flush(out);
-        queue_.push(out);
+        passed_.clear();
+        chain_.flush(passed_);
+        queue_.push(passed_);
     }
     drain();
 }
@@ -276,10 +294,10 @@ void LinuxLine::drain() {
     if (!open_ || gone_) return;
     unstage();
     if (!unsent_.empty()) {
-        std::string out;
-        chain_.send(unsent_, out);
+        passed_.clear();
+        chain_.send(unsent_, passed_);
         unsent_.clear();
-        queue_.push(out);
+        queue_.push(passed_);
     }
     if (!drain_queue(channel_, queue_)) lost();
     // What the line refused waits for poll() to report room, the key wait,

@@ -35,6 +35,7 @@ class LinuxLine : public seam::Line {
     int peek() override;
     int receive() override;
     bool send(uint8_t byte) override;
+    bool send_run(const uint8_t* bytes, size_t n) override;
     bool carrier() override;
     std::string why_not() const override { return why_not_; }
     int caller_rows() override;
@@ -98,6 +99,7 @@ class LinuxLine : public seam::Line {
     char stage_[STAGE_SIZE];  // the editor's latest bytes, not yet queued
     size_t staged_ = 0;
     std::string unsent_;  // editor bytes not yet through the stages
+    std::string passed_;  // what the stages gave, on its way to the queue (its room kept)
     OutputQueue queue_;
     size_t drain_mark_ = DRAIN_AT;  // as DRAIN_AT, above what the line refused
     bool refused_ = false;          // the last write left bytes queued

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "bytes/ansi_codes.hpp"
+
 namespace vorlan::os::signals {
 
 namespace {
@@ -36,7 +38,7 @@ constexpr int HANGUP_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
 void restore_terminals() {
-    static const char RESET_REGION[] = "\0337\033[r\0338";  // cursor saved around it
+    constexpr auto& RESET_REGION = bytes::ansi::RESET_REGION;  // the cursor kept
     for (Guard& g : state.guards) {
         if (!g.armed) continue;
         if (g.scroll_region && g.out_fd >= 0) {

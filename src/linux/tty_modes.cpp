@@ -1,3 +1,7 @@
+// The termios settings of the caller's line and the console, the rates a
+// tty can be set to, and whether a path or two descriptors are a terminal.
+// Settings and lookups only: when they are applied is the line's and the
+// console's business.
 #include "linux/tty_modes.hpp"
 
 #include <fcntl.h>

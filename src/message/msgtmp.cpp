@@ -1,3 +1,6 @@
+// MSGTMP's pieces and its written form. Bytes go to the stream one at a
+// time, so that a write ends at the first byte refused and the save can tell
+// that it failed; the stream, not this file, puts a LF on disk as CR LF.
 #include "message/msgtmp.hpp"
 
 namespace vorlan {

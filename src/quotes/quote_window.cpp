@@ -1,6 +1,7 @@
-// The quote window: a modal view over the quote buffer on rows 2 to 25,
-// with its own keys, in which the caller marks lines and Ctrl-Q copies the
-// marked ones into the message below the current line, in quote order.
+// The quote window: a modal view over the quote buffer on rows 2 to the
+// last, with its own keys, in which the caller marks lines and Ctrl-Q
+// copies the marked ones into the message below the current line, in quote
+// order.
 //
 // Row 1 keeps the editor's indicator and carries the window's notices.
 // A marked line shows in yellow with MARK_CHAR over its first column; the
@@ -21,26 +22,12 @@ namespace {
 constexpr int16_t COLOUR_YELLOW = 33;
 constexpr int16_t COLOUR_CYAN = 36;
 constexpr uint16_t FOREGROUND_CYAN = 6;
-constexpr const char* ERASE_TO_END = "\x1b[K";
-
-// Control codes of the window's keys, after normalisation.
-enum QuoteKey : KeyCode {
-    PAGE_DOWN = 3,
-    UP = 5,
-    PREFIX_K = 11,
-    MARK = 13,
-    LEAVE = 17,
-    PAGE_UP = 18,
-    UNMARK = 21,
-    DOWN = 24,
-    HELP = '?',
-};
 
 constexpr LocalKey QUOTE_KEYS[] = {
-    {0x48, "Up", UP, nullptr},
-    {0x49, "PgUp", PAGE_UP, nullptr},
-    {0x50, "Down", DOWN, nullptr},
-    {0x51, "PgDn", PAGE_DOWN, nullptr},
+    {SCAN_UP, "Up", CTRL_E, nullptr},
+    {SCAN_PAGE_UP, "PgUp", CTRL_R, nullptr},
+    {SCAN_DOWN, "Down", CTRL_X, nullptr},
+    {SCAN_PAGE_DOWN, "PgDn", CTRL_C, nullptr},
 };
 
 // Any other extended key gives 0, which rings the bell in the window.
@@ -128,7 +115,7 @@ void draw_quotes(Workspace& ws, Quotes& q) {
         if (marked) t.set_attribute(COLOUR_YELLOW);
         t.goto_xy(1, row);
         t.put_text(q.buffer.lines[k]);
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
         if (marked) {
             t.goto_xy(1, row);
             t.put_char(MARK_CHAR);
@@ -137,7 +124,7 @@ void draw_quotes(Workspace& ws, Quotes& q) {
     }
     for (; i <= ws.window_span(); ++i) {
         t.goto_xy(1, static_cast<int16_t>(i + 2));
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
     }
     put_cursor_on_quote(ws, v);
 }
@@ -175,7 +162,7 @@ void quote_down(Workspace& ws, Quotes& q) {
         t.goto_xy(1, ws.window_span() + 2);
         t.put_char('\n');
         t.put_text(q.buffer.lines[v.quote_bottom]);
-        t.put_string(ERASE_TO_END);
+        t.erase_to_end();
         show_status_line(ws);
     }
     put_cursor_on_quote(ws, v);
@@ -235,7 +222,7 @@ void unmark_quote(Workspace& ws, Quotes& q) {
     const int16_t row = row_of(v, v.quote_cursor);
     t.goto_xy(1, row);
     t.put_text(q.buffer.lines[v.quote_cursor]);
-    t.put_string(ERASE_TO_END);
+    t.erase_to_end();
     for (int16_t i = p; i + 1 < marks.marked_count; ++i) marks.entries[i] = marks.entries[i + 1];
     --marks.marked_count;
     t.goto_xy(1, row);
@@ -305,8 +292,58 @@ void run_help(Workspace& ws, Quotes& q) {
 
 }  // namespace
 
+struct QuoteRun {
+    Workspace& ws;
+    Quotes& q;
+    bool extended_keys;
+};
+
+namespace {
+
+template <void (*Command)(Workspace&, Quotes&)>
+bool run(QuoteRun& r) {
+    Command(r.ws, r.q);
+    return true;
+}
+
+bool help(QuoteRun& r) {
+    run_help(r.ws, r.q);
+    return true;
+}
+
+bool help_after_k(QuoteRun& r) {
+    const auto second = static_cast<uint8_t>(r.ws.term.get_key() & 0xFF);
+    if (second == '?' || second == '/') run_help(r.ws, r.q);
+    return true;  // any other second key is dropped without a sound
+}
+
+bool leave(QuoteRun& r) {
+    insert_marked_quotes(r.ws, r.q, r.extended_keys);
+    redraw_window(r.ws);
+    show_status_line(r.ws);
+    return false;
+}
+
+constexpr QuoteKey QUOTE_WINDOW_KEYS[] = {
+    {CTRL_C, "Ctrl-C: page down", run<quote_page_down>},
+    {CTRL_E, "Ctrl-E: line up", run<quote_up>},
+    {CTRL_K, "Ctrl-K ?, Ctrl-K /: help", help_after_k},
+    {CTRL_M, "Ctrl-M, Enter: mark the line", run<mark_quote>},
+    {CTRL_Q, "Ctrl-Q: leave, the marked lines inserted", leave},
+    {CTRL_R, "Ctrl-R: page up", run<quote_page_up>},
+    {CTRL_U, "Ctrl-U: unmark the line", run<unmark_quote>},
+    {CTRL_X, "Ctrl-X: line down", run<quote_down>},
+    {'?', "?: help", help},
+};
+
+}  // namespace
+
 const LocalKeyMap& quote_keys() {
     return QUOTE_MAP;
+}
+
+std::span<const QuoteKey> quote_window_keys() {
+    return QUOTE_WINDOW_KEYS;
 }
 
 void quote_window(Workspace& ws, Quotes& q, bool extended_keys) {
@@ -321,42 +358,17 @@ void quote_window(Workspace& ws, Quotes& q, bool extended_keys) {
     apply_quote_window_rule(ws, q);
     draw_quotes(ws, q);
     QuoteScreen screen(ws, q);
-    for (;;) {
-        switch (read_key(ws, QUOTE_MAP)) {
-            case PAGE_DOWN:
-                quote_page_down(ws, q);
-                break;
-            case UP:
-                quote_up(ws, q);
-                break;
-            case PREFIX_K: {
-                const auto second = static_cast<uint8_t>(t.get_key() & 0xFF);
-                if (second == '?' || second == '/') run_help(ws, q);
-                break;  // any other second key is dropped without a sound
-            }
-            case HELP:
-                run_help(ws, q);
-                break;
-            case MARK:
-                mark_quote(ws, q);
-                break;
-            case LEAVE:
-                insert_marked_quotes(ws, q, extended_keys);
-                redraw_window(ws);
-                show_status_line(ws);
-                return;
-            case PAGE_UP:
-                quote_page_up(ws, q);
-                break;
-            case UNMARK:
-                unmark_quote(ws, q);
-                break;
-            case DOWN:
-                quote_down(ws, q);
-                break;
-            default:
-                t.put_char(7);
-                break;
+    QuoteRun run{ws, q, extended_keys};
+    for (bool open = true; open;) {
+        const KeyCode key = read_key(ws, QUOTE_MAP);
+        const QuoteKey* row = nullptr;
+        for (const QuoteKey& k : QUOTE_WINDOW_KEYS) {
+            if (k.key == key) row = &k;
+        }
+        if (row != nullptr) {
+            open = row->action(run);
+        } else {
+            t.put_char(7);
         }
     }
 }

@@ -6,6 +6,8 @@
 // themselves, and what is inserted into the message, keep every byte.
 #pragma once
 
+#include <span>
+
 #include "editor/keys.hpp"
 #include "message/message.hpp"
 #include "quotes/quote_buffer.hpp"
@@ -24,7 +26,18 @@ void quote_window(Workspace& ws, Quotes& quotes, bool extended_keys);
 // The window's map of local extended keys (any other rings the bell).
 const LocalKeyMap& quote_keys();
 
-// Repaints rows 2 to 25 from quote_top; the cursor goes to the current
+// One key of the window, as read_key() gives it with quote_keys(): a
+// control code or a character, with what it does. A key not in
+// quote_window_keys() rings the bell.
+struct QuoteRun;
+struct QuoteKey {
+    KeyCode key;
+    const char* description;
+    bool (*action)(QuoteRun&);  // false: the window closes
+};
+std::span<const QuoteKey> quote_window_keys();
+
+// Repaints rows 2 to the last from quote_top; the cursor goes to the current
 // quote line.
 void draw_quotes(Workspace& ws, Quotes& quotes);
 

@@ -1,11 +1,16 @@
-// The three services the emulated driver stands on (the caller's line, the
-// local console, the clock), the file streams, and the one way out of the
-// process. The program gets the Linux versions (linux/, plugged in by
-// main.cpp); tests hand in fakes with scripted input and captured output.
+// Every service the program stands on, one interface each: the caller's
+// line, the local console and the clock (what the emulated driver stands
+// on), the sleep of the key wait, text streams and the file system, the
+// draft store, the one way out of the process with the hook it tells first,
+// and the start-up messages; beside them the settings read once at start-up
+// and the range of screen heights. The program gets the Linux versions
+// (linux/, plugged in by main.cpp); tests hand in fakes with scripted input
+// and captured output.
 //
 // Nothing here knows about the editor: bytes and key words in, bytes out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,7 +33,11 @@ class Line {
     virtual int peek() = 0;                   // next received byte, left waiting; -1 none
     virtual int receive() = 0;                // next received byte, taken; -1 none
     virtual bool send(uint8_t byte) = 0;      // queued for transmit; false: dropped
-    virtual bool carrier() = 0;               // false once the peer has hung up
+    // The n bytes (n > 0) taken or dropped as n calls of send() would do
+    // it, in one call (screen output is sent in runs); the answer is the
+    // last byte's.
+    virtual bool send_run(const uint8_t* bytes, size_t n) = 0;
+    virtual bool carrier() = 0;  // false once the peer has hung up
     // After open() failed: what was wrong, in one line for the sysop (the
     // setting, its value and the reason); empty when there is nothing to say.
     virtual std::string why_not() const { return {}; }
@@ -52,9 +61,9 @@ class Line {
     // Whether a line feed at the last row drawn scrolls the rows drawn and no
     // others (false: the caller's terminal may have rows below them).
     virtual void last_row_scrolls(bool scrolls) { (void)scrolls; }
-    // True when a key option sends the keys the editor knows only from the
-    // local keyboard (Home, End...) as a NUL and the PC scan code; a NUL of
-    // the caller's own never arrives then.
+    // True when a key option sends a caller's keys as the local keyboard's
+    // (the arrows, Home, End...): a NUL and the PC scan code; a NUL of the
+    // caller's own never arrives then.
     virtual bool key_pairs() const { return false; }
 };
 

@@ -2,9 +2,12 @@
 //
 // Every driver operation goes through driver_call() with the register block,
 // as on the PC: registers a function does not set keep their values, which
-// the start-up calls rely on. Behind the registers sit the line, console and
-// clock of seam::Backends. get_key() sleeps between its passes until
-// input arrives or the first second in which a limit can have run out.
+// the start-up calls rely on. (A run of screen output for the line alone
+// is the one shortcut: port_send_run hands it over in one piece and leaves
+// the registers as its calls byte by byte would.) Behind the registers sit
+// the line, console and clock of seam::Backends. get_key() sleeps between
+// its passes until input arrives or the first second in which a limit can
+// have run out.
 #include <cstdint>
 #include <string>
 
@@ -179,6 +182,15 @@ void Terminal::port_send(uint8_t port, uint8_t byte) {
     driver_call(Service::fossil);
 }
 
+void Terminal::port_send_run(uint8_t port, const char* bytes, size_t n) {
+    // What function 0Bh does for each byte, without a call for each: the
+    // line takes or drops them as it would one by one, and the registers
+    // are left as the last byte's call leaves them.
+    const bool taken = backends_.line.send_run(reinterpret_cast<const uint8_t*>(bytes), n);
+    regs.dx = static_cast<uint16_t>(port - 1);
+    regs.ax = taken ? 1 : 0;
+}
+
 uint16_t Terminal::port_carrier(uint8_t port) {
     regs.set_ah(FOSSIL_STATUS);
     regs.dx = static_cast<uint16_t>(port - 1);
@@ -196,7 +208,7 @@ KeyCode Terminal::local_read_key() {
     regs.set_ah(BIOS_READ_KEY);
     driver_call(Service::keyboard);
     if (regs.al() != 0) return regs.al();
-    return static_cast<KeyCode>(256 + regs.ah());
+    return extended_key(regs.ah());
 }
 
 uint16_t Terminal::local_key_waiting() {
@@ -231,9 +243,9 @@ int Terminal::key_ready() {
 KeyCode Terminal::waiting_key() {
     const int ready = key_ready();
     if (ready == 0) return 0;
-    if (settings.remote) return regs.ax == 0x0000 ? KeyCode{256} : static_cast<KeyCode>(ready);
+    if (settings.remote) return regs.ax == 0x0000 ? extended_key(0) : static_cast<KeyCode>(ready);
     if ((ready & 0xFF) != 0) return static_cast<KeyCode>(ready & 0xFF);
-    return static_cast<KeyCode>(256 + ((ready >> 8) & 0xFF));
+    return extended_key(static_cast<uint8_t>(ready >> 8));
 }
 
 void Terminal::check_local_abort() {
@@ -275,10 +287,10 @@ void Terminal::follow_screen_size() {
 KeyCode Terminal::take_key() {
     if (settings.remote) {
         const auto byte = static_cast<uint8_t>(port_receive(settings.port) & 0xFF);
-        // NUL and a scan code: a caller's key that only the local keyboard
-        // has in the editor's vocabulary (Home, End...), as that key.
+        // NUL and a scan code: a caller's key the line's key option decoded
+        // (an arrow, Home, End...), as the local keyboard's key.
         if (byte == 0 && backends_.line.key_pairs())
-            return static_cast<KeyCode>(256 + (port_receive(settings.port) & 0xFF));
+            return extended_key(static_cast<uint8_t>(port_receive(settings.port)));
         return byte;
     }
     return local_read_key();
@@ -362,16 +374,16 @@ void Terminal::discard_typed_ahead() {
 }
 
 KeyCode Terminal::decode_escape() {
-    if ((get_key() & 0xFF) != '[') return 27;
+    if ((get_key() & 0xFF) != '[') return KEY_ESC;
     switch (get_key() & 0xFF) {
         case 'A':
-            return 5;
+            return CTRL_E;
         case 'B':
-            return 24;
+            return CTRL_X;
         case 'C':
-            return 4;
+            return CTRL_D;
         case 'D':
-            return 19;
+            return CTRL_S;
         default:
             return 0;
     }

@@ -1,13 +1,21 @@
 // Screen output: every byte the program shows, to the caller's line and/or
 // the local screen, and the ANSI sequences built on top of single bytes.
 //
-// Every sequence this file can send (ESC is 1Bh):
+// Every sequence of the editor's screen output is sent from here (ESC is
+// 1Bh); the other subsystems send plain text and "\n\r" with put_string:
 //   ESC [ row ; col H    goto_xy, guarded by the tracked position
 //   ESC [ n A/B/C/D      one-cell relative moves
 //   ESC [ code m         colours and attributes of the accepted codes
 //   FF ESC [ 2 J         clear_screen (after ESC [ 0 m: clear_for_repaint)
-//   ESC [ K              erase to the end of the row (erase_all_rows)
-// Other subsystems send plain text, "\n\r" and ESC [ K with put_string.
+//   ESC [ K              erase_to_end, and after each row's goto_xy in
+//                        erase_all_rows
+//
+// Each byte goes out as put_char sends it. To the caller's line alone (no
+// option S) a run of bytes is handed over in one call: the line takes or
+// drops each byte as it would one by one, and the driver's registers end as
+// the last byte's call leaves them.
+#include <cstring>
+
 #include "terminal/terminal.hpp"
 
 namespace vorlan {
@@ -37,8 +45,18 @@ void Terminal::put_char(int ch) {
     }
 }
 
+void Terminal::put_run(const char* s, size_t n) {
+    if (n == 0) return;
+    if (settings.remote && !settings.show_local) {
+        port_send_run(settings.port, s, n);
+        return;
+    }
+    // The local screen, or both: each byte to the line first, then there.
+    for (size_t i = 0; i < n; ++i) put_char(static_cast<unsigned char>(s[i]));
+}
+
 void Terminal::put_string(const char* s) {
-    while (*s != '\0') put_char(static_cast<unsigned char>(*s++));
+    put_run(s, std::strlen(s));
 }
 
 void Terminal::put_text(const char* s) {
@@ -46,9 +64,15 @@ void Terminal::put_text(const char* s) {
 }
 
 void Terminal::put_text(const char* s, size_t n) {
-    for (size_t i = 0; i < n && s[i] != '\0'; ++i) {
-        const auto byte = static_cast<unsigned char>(s[i]);
-        put_char(byte < 0x20 ? CONTROL_STAND_IN : byte);
+    size_t i = 0;
+    while (i < n && s[i] != '\0') {
+        // The printable bytes up to the next control byte go as one run.
+        size_t end = i;
+        while (end < n && static_cast<unsigned char>(s[end]) >= 0x20) ++end;
+        put_run(s + i, end - i);
+        if (end == n || s[end] == '\0') return;
+        put_char(CONTROL_STAND_IN);
+        i = end + 1;
     }
 }
 
@@ -64,7 +88,7 @@ void Terminal::send_sequence(const char* final_byte, int a, int b) {
     }
     *out++ = *final_byte;
     *out = '\0';
-    put_string(ansi_buffer_);
+    put_run(ansi_buffer_, static_cast<size_t>(out - ansi_buffer_));
 }
 
 void Terminal::goto_xy(int16_t column, int16_t row) {
@@ -127,6 +151,10 @@ void Terminal::set_attribute(int16_t code) {
     send_sequence("m", code);
 }
 
+void Terminal::erase_to_end() {
+    put_run("\x1b[K", 3);
+}
+
 void Terminal::clear_screen() {
     state.column = 1;
     state.row = 1;
@@ -168,7 +196,7 @@ void Terminal::decide_scrolling() {
 void Terminal::erase_all_rows() {
     for (int16_t row = 1; row <= rows_; ++row) {
         goto_xy(1, row);
-        put_string("\x1b[K");
+        erase_to_end();
     }
 }
 

@@ -9,14 +9,10 @@
 #include <cstdint>
 
 #include "seam/backends.hpp"
+#include "seam/keys.hpp"
 
 namespace vorlan {
 
-// 0 to 255: a byte from the caller or a plain local key; 256 + scan code: a
-// local extended key.
-using KeyCode = uint16_t;
-
-constexpr KeyCode KEY_ALT_K = 293;
 constexpr uint8_t CONTROL_STAND_IN = 0xFE;  // the small square of code page 437
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 25;  // the caller's screen when nothing tells its height
@@ -156,6 +152,8 @@ class Terminal {
     void cursor_forward(int16_t n);
     void cursor_back(int16_t n);
     void set_attribute(int16_t code);
+    // ESC [ K: the row from the cursor to its end shows blanks.
+    void erase_to_end();
     void clear_screen();
     void erase_all_rows();
     // Before a screen the terminal lost is drawn again: colours and
@@ -188,6 +186,8 @@ class Terminal {
     void driver_call(Service service);  // the interrupt, with regs in and out
     uint16_t port_receive(uint8_t port);
     void port_send(uint8_t port, uint8_t byte);
+    // port_send of each of the n bytes, the line taking them in one call.
+    void port_send_run(uint8_t port, const char* bytes, size_t n);
     void local_write(uint8_t ch);
     KeyCode local_read_key();
     uint16_t local_key_waiting();
@@ -200,6 +200,8 @@ class Terminal {
     // Finds whether last_row_scrolls() holds for the height drawn, and tells
     // the line when that changed.
     void decide_scrolling();
+    // The n bytes as put_char of each would send them.
+    void put_run(const char* s, size_t n);
     void send_sequence(const char* format, int a, int b = -1);
 
     seam::Backends& backends_;

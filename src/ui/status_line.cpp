@@ -39,7 +39,7 @@ StatusText format_status(const char* format, va_list args) {
 void write_row_one(Workspace& ws, int16_t colour, const char* text) {
     Terminal& t = ws.term;
     t.goto_xy(1, 1);
-    t.put_string("\x1b[K");
+    t.erase_to_end();
     t.set_attribute(colour);
     t.put_string(text);
 }
@@ -47,7 +47,7 @@ void write_row_one(Workspace& ws, int16_t colour, const char* text) {
 void Field::draw(Terminal& t) const {
     t.goto_xy(column, 1);
     for (int16_t i = first; i < count; ++i) t.put_char(shown(i));
-    t.put_string("\x1b[K");
+    t.erase_to_end();
 }
 
 void RowOneScreen::repaint() {
@@ -79,7 +79,7 @@ void show_status_line(Workspace& ws) {
     Terminal& t = ws.term;
     t.set_attribute(COLOUR_WHITE);
     t.goto_xy(1, 1);
-    t.put_string("\x1b[K");
+    t.erase_to_end();
     t.put_string(text);
     t.set_attribute(TEXT_COLOUR);
     put_editing_cursor(ws);
@@ -116,7 +116,7 @@ int confirm(Workspace& ws, const char* format, ...) {
                     break;
                 case 'n':
                 case 'N':
-                case 13:
+                case KEY_ENTER:
                     answer = 0;
                     break;
                 default:

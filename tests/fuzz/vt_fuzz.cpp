@@ -46,8 +46,8 @@ constexpr Known KNOWN[] = {
     {"\x1b[5~", "\x12", 1, nullptr, 0},     {"\x1b[V", "\x12", 1, nullptr, 0},
     {"\x1b[6~", "\x03", 1, nullptr, 0},     {"\x1b[U", "\x03", 1, nullptr, 0},
     {"\x1b[2~", "\x16", 1, nullptr, 0},     {"\x1b[@", "\x16", 1, nullptr, 0},
-    {"\x1b[3~", "\x1a", 1, nullptr, 0},     {"\x1b[A", "\x1b[A", 3, nullptr, 0},
-    {"\x1bOB", "\x1b[B", 3, nullptr, 0},    {"\x1b[1;2C", "\x1b[C", 3, nullptr, 0},
+    {"\x1b[3~", "\x1a", 1, nullptr, 0},     {"\x1b[A", "\0\x48", 2, nullptr, 0},
+    {"\x1bOB", "\0\x50", 2, nullptr, 0},    {"\x1b[1;2C", "\0\x4d", 2, nullptr, 0},
     {"\x1b[H", "\0\x47", 2, nullptr, 0},    {"\x1b[1~", "\0\x47", 2, nullptr, 0},
     {"\x1bOH", "\0\x47", 2, nullptr, 0},    {"\x1b[F", "\0\x4f", 2, nullptr, 0},
     {"\x1b[4~", "\0\x4f", 2, nullptr, 0},   {"\x1b[K", "", 0, "\0\x4f", 2},
@@ -55,21 +55,20 @@ constexpr Known KNOWN[] = {
     {"\x1b[5;5~", "\0\x84", 2, nullptr, 0}, {"\x1b[6;5~", "\0\x76", 2, nullptr, 0},
     {"\x1b[1;5C", "\x06", 1, nullptr, 0},   {"\x1b[1;5D", "\x01", 1, nullptr, 0},
     {"\x1b[11~", "", 0, nullptr, 0},        {"\x1b[Z", "", 0, nullptr, 0},
-    {"\x1bOD", "\x01", 1, "\x1b[D", 3},     {"\x1bOC", "\x06", 1, "\x1b[C", 3},
+    {"\x1bOD", "\x01", 1, "\0\x4b", 2},     {"\x1bOC", "\x06", 1, "\0\x4d", 2},
 };
 
-// What any one key may give: nothing, a control key, a cursor key, a pair.
+// What any one key may give: nothing, a control key, a pair.
 bool one_key(const std::string& keys) {
     if (keys.empty()) return true;
     // The one-key commands, and the keypad's Enter (ESC O M).
     if (keys.size() == 1)
         return std::string("\x12\x03\x16\x1a\x01\x06\r").find(keys[0]) != std::string::npos;
-    if (keys.size() == 3)
-        return keys[0] == ESC && keys[1] == '[' && keys[2] >= 'A' && keys[2] <= 'D';
     if (keys.size() != 2 || keys[0] != '\0') return false;
+    // The arrows, Home, End and the Ctrl forms of Home, End, PgUp and PgDn.
     const auto scan = static_cast<unsigned char>(keys[1]);
-    return scan == 0x47 || scan == 0x4F || scan == 0x75 || scan == 0x76 || scan == 0x77 ||
-           scan == 0x84;
+    return scan == 0x48 || scan == 0x50 || scan == 0x4D || scan == 0x4B || scan == 0x47 ||
+           scan == 0x4F || scan == 0x75 || scan == 0x76 || scan == 0x77 || scan == 0x84;
 }
 
 std::string parameters(FuzzedDataProvider& in) {

@@ -75,7 +75,15 @@ inline void run_case(const EditCase& c) {
     if (c.stream) {
         EXPECT_EQ(f.take(), *c.stream);
     }
+    // A fault that leaves fewer lines than the case expects fails here with
+    // the line it lacks; the message has no record past its last line.
+    const auto count = static_cast<size_t>(f.ws.line_count());
     for (size_t i = 0; i < c.soft_breaks.size(); ++i) {
+        if (i >= count) {
+            ADD_FAILURE() << c.name << ": line " << i << " is past the message's end (it has "
+                          << count << (count == 1 ? " line)" : " lines)");
+            break;
+        }
         EXPECT_EQ(f.ws.line(static_cast<int16_t>(i)).soft_break, c.soft_breaks[i]) << "line " << i;
     }
 }

@@ -3,6 +3,7 @@
 // unwinds to the test with the code.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -64,8 +65,14 @@ class FakeLine : public seam::Line {
         return b;
     }
     bool send(uint8_t byte) override {
+        if (output.size() >= room) return false;
         output.push_back(static_cast<char>(byte));
         return true;
+    }
+    bool send_run(const uint8_t* bytes, size_t n) override {
+        const size_t taken = output.size() >= room ? 0 : std::min(n, room - output.size());
+        output.append(reinterpret_cast<const char*>(bytes), taken);
+        return taken == n;
     }
     bool carrier() override { return has_carrier; }
     int caller_rows() override { return rows; }
@@ -87,6 +94,7 @@ class FakeLine : public seam::Line {
     bool pairs = false;          // a key option sends NUL and a scan code for some keys
     bool usable = true;
     bool has_carrier = true;
+    size_t room = SIZE_MAX;  // output the line takes; beyond it, bytes are refused
     unsigned opened_port = 0;
     uint32_t rate = 0;
     std::deque<int> input;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes/vt_stage.hpp"
 #include "control/key_tables.hpp"
 #include "edit_case.hpp"
 #include "editor/keys.hpp"
@@ -368,6 +369,88 @@ TEST(Dispatch, LocalKeysInTheMainLoop) {
         EXPECT_EQ(f.ws.editor.current_line, c.line);
         EXPECT_EQ(f.ws.editor.current_column, c.column);
         EXPECT_EQ(f.take(), c.stream);
+    }
+}
+
+// A caller's cursor key under the key options vt and bbs is one key
+// wherever a key is read: after Ctrl-K and Ctrl-Q, at a notice, at the
+// abandon and the replace questions it does what the local keyboard's key
+// does there, and nothing of its sequence is typed into the message.
+TEST(CallerCursorKeys, AreOneKeyWhereverAKeyIsRead) {
+    struct Place {
+        const char* name;
+        std::string before;  // keys up to the cursor key
+        std::string after;   // keys after it
+        bool reply;          // quotes to open the quote window on
+        bool extended;
+        std::vector<std::string> texts;  // the message at the end
+    };
+    const std::vector<std::string> message = {"one", "two cat", "three"};
+    const Place places[] = {
+        {"the main loop", "", "", false, false, message},
+        {"after Ctrl-K", "\x0b", "", false, false, message},
+        {"after Ctrl-Q", "\x11", "", false, false, message},
+        {"at a notice", "\x0bQ", "", false, false, message},
+        {"at the abandon question",
+         "\x0b"
+         "A",
+         "n", false, false, message},
+        {"after Ctrl-K in the quote window", "\x0bQ \x0b", "\x11", true, false, message},
+        {"at the replace question",
+         "\x11"
+         "Acat\rdog\r",
+         "y",
+         false,
+         true,
+         {"one", "two dog", "three"}},
+    };
+    struct Arrow {
+        const char* name;
+        std::string sequence;
+        uint8_t scan;  // the local keyboard's key
+    };
+    const Arrow arrows[] = {
+        {"Up", "\x1b[A", SCAN_UP},          {"Down", "\x1b[B", SCAN_DOWN},
+        {"Right", "\x1b[C", SCAN_RIGHT},    {"Left", "\x1b[D", SCAN_LEFT},
+        {"Up, SS3", "\x1bOA", SCAN_UP},     {"Down, SS3", "\x1bOB", SCAN_DOWN},
+        {"Shift-Up", "\x1b[1;2A", SCAN_UP},
+    };
+    for (const bytes::Keyboard keyboard : {bytes::Keyboard::vt, bytes::Keyboard::bbs}) {
+        for (const Place& place : places) {
+            for (const Arrow& arrow : arrows) {
+                SCOPED_TRACE(std::string(keyboard == bytes::Keyboard::vt ? "vt" : "bbs") + ", " +
+                             place.name + ", " + arrow.name);
+                seam::Settings settings;
+                if (place.extended) settings.keys = seam::Settings::Keys::extended;
+                const auto start = [&](Mode mode) {
+                    return Start::prepared().mode(mode).with(settings).message(message).at(
+                        {.line = 1, .column = 0});
+                };
+                Harness caller(start(Mode::remote));
+                Harness local(start(Mode::local));
+                for (Harness* h : {&caller, &local}) {
+                    if (!place.reply) continue;
+                    h->quotes.buffer.not_a_reply = 0;
+                    h->quotes.buffer.quote_count = 3;
+                }
+                // The caller's bytes as the key option hands them on.
+                bytes::VtStage stage(keyboard);
+                std::string keys, answer;
+                stage.receive(arrow.sequence, keys, answer);
+                caller.line.pairs = true;
+                const int by_caller = caller.press(place.before + keys + place.after);
+                local.console.type(place.before);
+                local.console.press_extended(arrow.scan);
+                local.console.type(place.after);
+                const int by_local = local.press("");
+                EXPECT_EQ(by_caller, by_local);
+                EXPECT_EQ(caller.texts(), place.texts);
+                EXPECT_EQ(local.texts(), place.texts);
+                EXPECT_EQ(caller.ws.editor.current_line, local.ws.editor.current_line);
+                EXPECT_EQ(caller.ws.editor.current_column, local.ws.editor.current_column);
+                EXPECT_EQ(caller.take(), local.take());
+            }
+        }
     }
 }
 

@@ -137,10 +137,21 @@ TEST_P(Extended, DoesWhatItSaysAndUndoes) {
     run_extended(GetParam());
 }
 
+// The case's sentence as its test's name: each run of blanks and marks one
+// underscore, none at the end ("Ctrl-Q Y keeps the line's end" is
+// Ctrl_Q_Y_keeps_the_line_s_end).
 std::string case_name(const ::testing::TestParamInfo<ExtendedCase>& info) {
     std::string name;
-    for (const char c : std::string(info.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    bool gap = false;
+    for (const char c : std::string(info.param.name)) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            gap = true;
+            continue;
+        }
+        if (gap && !name.empty()) name += '_';
+        name += c;
+        gap = false;
+    }
     return name;
 }
 

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "control/key_tables.hpp"
+#include "editor/keys.hpp"
 #include "files/help.hpp"
 #include "harness.hpp"
 #include "keystrokes.hpp"
 #include "lean_compare.hpp"
+#include "quotes/quote_window.hpp"
 #include "screen.hpp"
 
 namespace vorlan::test {
@@ -214,6 +219,148 @@ TEST(HelpScreen, ShippedFilesFitTheScreenAndEndInCyan) {
         EXPECT_NE(screen.row(1).find("VORLAN"), std::string::npos) << screen.dump();
         EXPECT_EQ(screen.row(screen.cursor_row()), "Press any key to return ...") << screen.dump();
         EXPECT_EQ(screen.cell(1, screen.cursor_row()).foreground, 6) << name;  // cyan
+    }
+}
+
+// A key of a table as its help file speaks of it: the names its row's
+// description gives before the colon ("Ctrl-H, Backspace: delete left"),
+// and whether it has a command (a bell or a key that does nothing is left
+// out of the help).
+struct HelpKey {
+    std::vector<std::string> names;
+    bool command;
+};
+
+HelpKey help_key(const std::string& description, bool command) {
+    HelpKey key{{}, command && description.find("does nothing") == std::string::npos};
+    const std::string names = description.substr(0, description.find(':'));
+    for (size_t at = 0; at <= names.size();) {
+        const size_t comma = std::min(names.find(", ", at), names.size());
+        key.names.push_back(names.substr(at, comma - at));
+        at = comma + 2;
+    }
+    return key;
+}
+
+template <typename Rows>
+void add_keys(std::vector<HelpKey>& keys, const Rows& rows) {
+    for (const auto& row : rows) keys.push_back(help_key(row.description, row.action != nullptr));
+}
+
+void add_keys(std::vector<HelpKey>& keys, const LocalKeyMap& map) {
+    for (const LocalKey& row : map.keys) keys.push_back(help_key(row.description, true));
+}
+
+// The rows of an extended table that are not the standard one's: a key the
+// standard table lacks, or one that does something else.
+template <typename Row>
+void add_extended_only(std::vector<HelpKey>& keys, std::span<const Row> standard,
+                       std::span<const Row> extended) {
+    for (const Row& row : extended) {
+        bool same = false;
+        for (const Row& s : standard)
+            same = same || (key_of(s) == key_of(row) && s.action == row.action);
+        if (!same) keys.push_back(help_key(row.description, row.action != nullptr));
+    }
+}
+
+// The keys a help file speaks of, in its text as the caller reads it
+// (colours and CRs left out): a second key ("Ctrl-K D"), or a word that is
+// a key's name in some table ("Enter", "PgUp"; "Ctrl-Left/Right" is two).
+std::vector<std::string> keys_spoken_of(const std::string& file,
+                                        const std::set<std::string>& vocabulary) {
+    std::string text;
+    for (size_t i = 0; i < file.size(); ++i) {
+        if (file[i] == '\x1b') {
+            while (i < file.size() && !std::isalpha(static_cast<unsigned char>(file[i]))) ++i;
+        } else if (file[i] != '\r') {
+            text += file[i];
+        }
+    }
+    const auto space = [&](size_t at) {
+        return at >= text.size() || std::isspace(static_cast<unsigned char>(text[at]));
+    };
+    std::vector<std::string> spoken;
+    for (size_t i = 0; i < text.size();) {
+        if (space(i)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (!space(end)) ++end;
+        const std::string word = text.substr(i, end - i);
+        i = end;
+        if ((word == "Ctrl-K" || word == "Ctrl-Q") && !space(end + 1) && space(end + 2)) {
+            spoken.push_back(word + " " + text[end + 1]);
+            i = end + 2;
+            continue;
+        }
+        std::stringstream parts(word);
+        for (std::string part; std::getline(parts, part, '/');) {
+            while (!part.empty() && part.front() == '(') part.erase(0, 1);
+            while (!part.empty() && std::string(",.;:)").find(part.back()) != std::string::npos)
+                part.pop_back();
+            if (vocabulary.count(part) != 0) spoken.push_back(part);
+        }
+    }
+    return spoken;
+}
+
+// Each shipped help file names every key with a command of the tables of
+// its screen (the editor's standard tables and the local keys; the quote
+// window's; the rows the extended keys add or change), and names no key
+// those tables do not give. A prefix is named by any of its second keys.
+TEST(HelpScreen, ShippedFilesNameEveryKeyTheirTablesGiveAndNoOther) {
+    std::vector<HelpKey> standard, extended, extended_only, quote;
+    add_keys(standard, control_keys());
+    add_keys(standard, k_keys());
+    add_keys(standard, q_keys());
+    add_keys(standard, editor_keys());
+    add_keys(extended, extended_control_keys());
+    add_keys(extended, extended_k_keys());
+    add_keys(extended, extended_q_keys());
+    add_keys(extended, editor_keys());
+    add_extended_only<KeyEntry>(extended_only, control_keys(), extended_control_keys());
+    add_extended_only<SecondKey>(extended_only, k_keys(), extended_k_keys());
+    add_extended_only<SecondKey>(extended_only, q_keys(), extended_q_keys());
+    add_keys(quote, quote_window_keys());
+    add_keys(quote, quote_keys());
+    std::set<std::string> vocabulary;
+    for (const auto* keys : {&standard, &extended, &quote}) {
+        for (const HelpKey& key : *keys) vocabulary.insert(key.names.begin(), key.names.end());
+    }
+    struct Page {
+        const char* file;
+        const std::vector<HelpKey>& names_every;  // the keys it must name
+        const std::vector<HelpKey>& names_only;   // the keys it may name
+    };
+    for (const Page& page :
+         {Page{EDITOR_HELP_FILE, standard, standard},
+          Page{EXTENDED_HELP_FILE, extended_only, extended}, Page{QUOTE_HELP_FILE, quote, quote}}) {
+        SCOPED_TRACE(page.file);
+        const std::vector<std::string> spoken = keys_spoken_of(shipped_help(page.file), vocabulary);
+        ASSERT_FALSE(spoken.empty());
+        for (const HelpKey& key : page.names_every) {
+            if (!key.command) continue;
+            bool named = false;
+            for (const std::string& name : key.names) {
+                for (const std::string& s : spoken)
+                    named = named || s == name || s.rfind(name + " ", 0) == 0;
+            }
+            EXPECT_TRUE(named) << "the help does not name " << key.names[0];
+        }
+        for (const std::string& s : spoken) {
+            // A punctuation key alone is another screen's ("press ? there").
+            if (s.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
+                std::string::npos)
+                continue;
+            bool given = false;
+            for (const HelpKey& key : page.names_only) {
+                for (const std::string& name : key.names)
+                    given = given || (key.command && name == s);
+            }
+            EXPECT_TRUE(given) << "the help names " << s << ", which the tables do not give";
+        }
     }
 }
 

@@ -183,5 +183,87 @@ TEST(ScreenOutput, WhereTheBytesGo) {
     }
 }
 
+TEST(ScreenOutput, TextShowsEachControlByteAsTheStandInUpToItsEnd) {
+    struct Case {
+        const char* name;
+        std::string text;  // the terminating zero of the string is its end too
+        size_t n;          // at most this many bytes; SIZE_MAX: up to the zero
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain text", "abc", SIZE_MAX, "abc"},
+        {"controls inside", "a\tb\x1b[2Jc", SIZE_MAX,
+         "a\xFE"
+         "b\xFE[2Jc"},
+        {"controls at both ends", "\x01mid\x1f", SIZE_MAX, "\xFEmid\xFE"},
+        {"two in a row, bytes above 7Fh kept", "\r\n\x80\xFF", SIZE_MAX, "\xFE\xFE\x80\xFF"},
+        {"cut inside a run", "abcdef", 3, "abc"},
+        {"cut right after a control", "ab\acd", 3, "ab\xFE"},
+        {"cut right before a control", "ab\acd", 2, "ab"},
+        {"the zero comes first", std::string("ab\0cd", 5), 5, "ab"},
+        {"nothing", "abc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Mode mode : {Mode::remote, Mode::local}) {
+            for (const bool show_local : {false, true}) {
+                Harness o(out(mode, show_local));
+                o.term.put_text(c.text.c_str(), c.n);
+                const bool to_line = mode == Mode::remote;
+                const bool to_console = mode == Mode::local || show_local;
+                EXPECT_EQ(o.line.output, to_line ? c.shown : "");
+                EXPECT_EQ(o.console.output, to_console ? c.shown : "");
+            }
+        }
+    }
+}
+
+TEST(ScreenOutput, TheLineTakesOutputAndTheRegistersEndAsWithOneCallPerByte) {
+    // Each way of sending, and what it sends.
+    struct Output {
+        const char* name;
+        void (*send)(Terminal&);
+    };
+    const Output outputs[] = {
+        {"put_string", [](Terminal& t) { t.put_string("ab\x1b[K\n\r"); }},
+        {"put_text", [](Terminal& t) { t.put_text("tab\there\x01"); }},
+        {"a sequence", [](Terminal& t) { t.set_attribute(36); }},
+        {"erase to the end", [](Terminal& t) { t.erase_to_end(); }},
+    };
+    for (const Output& o : outputs) {
+        SCOPED_TRACE(o.name);
+        Harness whole(out());
+        o.send(whole.term);
+        const std::string bytes = whole.line.output;
+        // A line that takes every byte, none, or only some: the bytes it
+        // refuses are lost, and AX holds the last byte's answer.
+        for (const size_t room : {SIZE_MAX, size_t{0}, size_t{2}}) {
+            SCOPED_TRACE(room);
+            Harness runs(out());
+            Harness singly(out());
+            for (Harness* h : {&runs, &singly}) {
+                h->line.room = room;
+                h->term.regs =
+                    DriverRegs{0xAAAA, 0x051B, 0xBEEF, 0x1234, 0x1111, 0x2222, true, true};
+            }
+            o.send(runs.term);
+            for (const char c : bytes) singly.term.put_char(static_cast<unsigned char>(c));
+            EXPECT_EQ(runs.line.output, singly.line.output);
+            const DriverRegs& a = runs.term.regs;
+            const DriverRegs& b = singly.term.regs;
+            EXPECT_EQ(a.ax, b.ax);
+            EXPECT_EQ(a.ax, room == SIZE_MAX ? 1 : 0);
+            EXPECT_EQ(a.dx, b.dx);
+            EXPECT_EQ(a.dx, 0);  // port 1
+            EXPECT_EQ(a.bx, b.bx);
+            EXPECT_EQ(a.cx, b.cx);
+            EXPECT_EQ(a.si, b.si);
+            EXPECT_EQ(a.di, b.di);
+            EXPECT_EQ(a.carry, b.carry);
+            EXPECT_EQ(a.zero, b.zero);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorlan::test

@@ -23,6 +23,7 @@ std::string run(VtStage& stage, const std::vector<std::string>& reads) {
 TEST(VtStage, KeysTable) {
     const std::string SAME = "(same)";
     const std::string HOME("\0\x47", 2), END("\0\x4f", 2);
+    const std::string UP("\0\x48", 2), DOWN("\0\x50", 2), RIGHT("\0\x4d", 2), LEFT("\0\x4b", 2);
     struct Row {
         const char* name;
         std::vector<std::string> reads;  // one string per read from the line
@@ -42,22 +43,22 @@ TEST(VtStage, KeysTable) {
         {"Backspace as BS", {"\x08"}, "\x08", SAME},
         {"Ctrl-Right", {"\x1b[1;5C"}, "\x06", SAME},
         {"Ctrl-Left", {"\x1b[1;5D"}, "\x01", SAME},
-        // The editor decodes these itself.
-        {"Up", {"\x1b[A"}, "\x1b[A", SAME},
-        {"Down", {"\x1b[B"}, "\x1b[B", SAME},
-        {"Right", {"\x1b[C"}, "\x1b[C", SAME},
-        {"Left", {"\x1b[D"}, "\x1b[D", SAME},
+        // The local keyboard's arrows: NUL and the scan code.
+        {"Up", {"\x1b[A"}, UP, SAME},
+        {"Down", {"\x1b[B"}, DOWN, SAME},
+        {"Right", {"\x1b[C"}, RIGHT, SAME},
+        {"Left", {"\x1b[D"}, LEFT, SAME},
         // ESC O: under vt, where the arrows' mode is normal, PuTTY's
         // Ctrl-Left and Ctrl-Right; its Ctrl-Up and Ctrl-Down (no command
         // of their own) stay the arrows. The BBS terminals' arrows.
-        {"ESC O A: Up", {"\x1bOA"}, "\x1b[A", SAME},
-        {"ESC O B: Down", {"\x1bOB"}, "\x1b[B", SAME},
-        {"ESC O D: PuTTY's Ctrl-Left", {"\x1bOD"}, "\x01", "\x1b[D"},
-        {"ESC O C: PuTTY's Ctrl-Right", {"\x1bOC"}, "\x06", "\x1b[C"},
-        {"ESC O C split", {"\x1bO", "C"}, "\x06", "\x1b[C"},
+        {"ESC O A: Up", {"\x1bOA"}, UP, SAME},
+        {"ESC O B: Down", {"\x1bOB"}, DOWN, SAME},
+        {"ESC O D: PuTTY's Ctrl-Left", {"\x1bOD"}, "\x01", LEFT},
+        {"ESC O C: PuTTY's Ctrl-Right", {"\x1bOC"}, "\x06", RIGHT},
+        {"ESC O C split", {"\x1bO", "C"}, "\x06", RIGHT},
         {"Ctrl-Right, SS3 with a modifier", {"\x1bO5C"}, "\x06", SAME},
-        {"Shift-Left, SS3 with a modifier", {"\x1bO2D"}, "\x1b[D", SAME},
-        {"Shift-Up is Up", {"\x1b[1;2A"}, "\x1b[A", SAME},
+        {"Shift-Left, SS3 with a modifier", {"\x1bO2D"}, LEFT, SAME},
+        {"Shift-Up is Up", {"\x1b[1;2A"}, UP, SAME},
         // The local keyboard's keys: NUL and the scan code.
         {"Home xterm and SyncTERM", {"\x1b[H"}, HOME, SAME},
         {"End xterm", {"\x1b[F"}, END, SAME},
@@ -92,12 +93,12 @@ TEST(VtStage, KeysTable) {
          "b",
          SAME},
         {"split at every byte", {"\x1b", "[", "5", "~"}, "\x12", SAME},
-        {"split arrow", {"\x1b[", "A"}, "\x1b[A", SAME},
+        {"split arrow", {"\x1b[", "A"}, UP, SAME},
         {"split consumed key", {"x\x1b[1", "5~y"}, "xy", SAME},
         {"two keys in a row", {"\x1b[3~\x1b[3~"}, "\x1a\x1a", SAME},
         // Not key sequences: passed as they came.
         {"ESC and a letter", {"\x1bx"}, "\x1bx", SAME},
-        {"ESC then a cursor key", {"\x1b\x1b[A"}, "\x1b\x1b[A", SAME},
+        {"ESC then a cursor key", {"\x1b\x1b[A"}, "\x1b" + UP, SAME},
         {"ESC and DEL", {"\x1b\x7f"}, "\x1b\x08", "\x1b\x1a"},
         {"control byte inside a sequence", {"\x1b[\r"}, "\x1b[\r", SAME},
         {"text and controls",
@@ -221,6 +222,34 @@ TEST(VtStage, NoRegionBeforeTheFirstClear) {
     stage.flush(out);
     stage.finish(out);
     EXPECT_EQ(out, "banner\r\n\x1b[2J\x1b[H");
+}
+
+// However the editor's bytes are cut between sends, vt homes after each
+// ESC [ 2 J and nowhere else, near misses and a clear begun right after a
+// lone ESC included.
+TEST(VtStage, AClearIsFollowedWhereverTheBytesAreCut) {
+    const std::string stream =
+        "\f\x1b[2J.\x1b\x1b[2J.\x1b[2\x1b[2J.\x1b[2K\x1b[J\x1b[22J\x1b[2;1H\x1b[2J";
+    const std::string homed =
+        "\x1b[1;25r\f\x1b[2J\x1b[H.\x1b\x1b[2J\x1b[H.\x1b[2\x1b[2J\x1b[H."
+        "\x1b[2K\x1b[J\x1b[22J\x1b[2;1H\x1b[2J\x1b[H";
+    const auto sent = [](const std::vector<std::string>& sends) {
+        VtStage stage;
+        std::string out;
+        for (const std::string& bytes : sends) stage.send(bytes, out);
+        return out;
+    };
+    EXPECT_EQ(sent({stream}), homed);
+    std::vector<std::string> bytewise;
+    for (const char c : stream) bytewise.emplace_back(1, c);
+    EXPECT_EQ(sent(bytewise), homed);
+    for (size_t a = 0; a <= stream.size(); ++a) {
+        for (size_t b = a; b <= stream.size(); ++b) {
+            SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
+            ASSERT_EQ(sent({stream.substr(0, a), stream.substr(a, b - a), stream.substr(b)}),
+                      homed);
+        }
+    }
 }
 
 }  // namespace
