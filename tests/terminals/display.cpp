@@ -1,3 +1,6 @@
+// Xvfb started with -displayfd (it picks a free display number and
+// writes it on the descriptor once it listens), and the Xlib calls the
+// tests make on it.
 #include "display.hpp"
 
 #include <fcntl.h>

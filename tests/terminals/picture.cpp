@@ -1,3 +1,4 @@
+// Cells compared pixel for pixel, and PNG files written with libpng.
 #include "picture.hpp"
 
 #include <png.h>

@@ -1,3 +1,6 @@
+// The relay's thread: it polls the program's connection and the editor's
+// line and moves what comes, under one lock with the test's questions, so
+// that "drained" and "answered" mean the bytes have moved on.
 #include "relay.hpp"
 
 #include <fcntl.h>

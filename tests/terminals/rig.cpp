@@ -1,3 +1,9 @@
+// The rig's parts at work: each program started with its settings in the
+// scratch HOME, the editor started on the relay's line, keys through
+// xdotool, and the waits that make a picture one of a finished screen. The
+// reference pictures are drawn by the test itself from libvterm's cells,
+// glyphs encoded from a code page 437 table of the test's own, so that the
+// editor's own conversion is checked against it, not with it.
 #include "rig.hpp"
 
 #include <fcntl.h>
@@ -167,8 +173,15 @@ Rig::~Rig() {
         peers::wait_exit(editor_, 5000);
     }
     if (program_ > 0) {
-        ::kill(program_, SIGTERM);
+        // The program and what it started (xterm's telnet), each by its id.
+        std::vector<pid_t> tree = launch::descendants(program_);
+        tree.push_back(program_);
+        for (const pid_t p : tree) ::kill(p, SIGTERM);
         if (peers::wait_exit(program_, 5000) == -1000) peers::wait_exit(program_, 5000);
+        for (const pid_t p : tree) {
+            if (p != program_ && !peers::eventually([&] { return ::kill(p, 0) != 0; }, 5000))
+                ::kill(p, SIGKILL);
+        }
     }
 }
 
