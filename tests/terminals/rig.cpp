@@ -30,7 +30,7 @@ constexpr int WAIT_MS = 30000;
 // How long a picture must stay the same to be taken as drawn: the
 // programs draw a little after they take bytes in (PuTTY on a timer,
 // SyncTERM in a thread of its own).
-constexpr int STEADY_MS = 120;
+constexpr int STEADY_MS = 150;
 
 // The bitmap font of xfonts-base, 9 x 15 pixels, with the glyphs of code
 // page 437: no anti-aliasing, no glyph reaching into the next cell. Bold
