@@ -130,7 +130,7 @@ void check_after_key(Session& s) {
     if (e.current_line < 0) e.current_line = 0;
     if (e.window_top < 0) e.window_top = 0;
     if (e.current_column < 0) e.current_column = 0;
-    if (e.current_column > LINE_CAPACITY) e.current_column = LINE_CAPACITY;
+    if (e.current_column > LAST_COLUMN) e.current_column = LAST_COLUMN;
     settle_window(ws);
     s.term.repaint_screen();
 }

@@ -1,8 +1,10 @@
 // The block commands work on a copy of the message as plain lines, check
 // the message's limits on the result, and only then put it in, so that a
 // refusal leaves everything as it was. The repaint sends the rows whose text
-// or colour changed.
+// or colour changed. Below them, how the marks follow the other edits.
 #include "editor/blocks.hpp"
+
+#include <algorithm>
 
 #include "editor/editor.hpp"
 #include "editor/lines.hpp"
@@ -92,9 +94,8 @@ void put_in(Workspace& ws, const PlainLines& lines, TextPlace begin, TextPlace e
     if (refused != Refusal::none) return;
     ws.block.begin = begin;
     ws.block.end = end;
-    ++ws.block.placed;
     ws.editor.current_line = cursor.line;
-    ws.editor.current_column = cursor.column > 79 ? int16_t{79} : cursor.column;
+    ws.editor.current_column = cursor.column > LAST_COLUMN ? LAST_COLUMN : cursor.column;
     settle_window(ws);
     before.repaint_changes(ws);
 }
@@ -131,7 +132,6 @@ void mark(Workspace& ws, TextPlace& which) {
     which = cursor_place(ws);
     if (which.column > length) which.column = length;
     ws.block.hidden = false;
-    ++ws.block.placed;
     before.repaint_changes(ws);
 }
 
@@ -183,6 +183,115 @@ void delete_block(Workspace& ws) {
     erase(lines, from, to);
     // The cursor keeps its place in the text that stays.
     put_in(ws, lines, {}, {}, after_erase(cursor_place(ws), from, to));
+}
+
+void BlockFollow::changed(int16_t first, int16_t last) {
+    first_changed_ = std::min(first_changed_, first);
+    last_changed_ = std::max(last_changed_, last);
+}
+
+void BlockFollow::move_with_text(int16_t line, int16_t at, int16_t shift) {
+    for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
+        if (mark->line == line && mark->column > at)
+            mark->column = std::max(at, static_cast<int16_t>(mark->column + shift));
+    }
+    changed(line, line);
+}
+
+void BlockFollow::line_split(int16_t line, int16_t column) {
+    if (!marked_) return;
+    for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
+        if (mark->line > line) {
+            ++mark->line;
+        } else if (mark->line == line && mark->column >= column) {
+            *mark = {static_cast<int16_t>(line + 1), static_cast<int16_t>(mark->column - column)};
+        }
+    }
+    changed(line, static_cast<int16_t>(line + 1));
+}
+
+void BlockFollow::line_joined(int16_t line, int16_t column, int16_t length) {
+    if (!marked_) return;
+    for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
+        if (mark->line == line + 1) {
+            *mark = {line, static_cast<int16_t>(mark->column + column)};
+        } else if (mark->line > line + 1) {
+            --mark->line;
+        }
+    }
+    // An empty line joined leaves the line above as it was: only a line went.
+    if (length == 0) {
+        changed(static_cast<int16_t>(line + 1), line);
+    } else {
+        changed(line, line);
+    }
+}
+
+void BlockFollow::lines_inserted(int16_t at, int16_t count) {
+    if (!marked_) return;
+    for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
+        if (mark->line >= at) mark->line = static_cast<int16_t>(mark->line + count);
+    }
+    changed(at, static_cast<int16_t>(at + count - 1));
+}
+
+void BlockFollow::lines_removed(int16_t at, int16_t count) {
+    if (!marked_) return;
+    const int16_t last = static_cast<int16_t>(ws_.line_count() - 1);
+    const TextPlace goes_on =
+        at <= last ? TextPlace{at, 0} : TextPlace{last, ws_.line(last).length};
+    for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
+        if (mark->line >= at + count) {
+            mark->line = static_cast<int16_t>(mark->line - count);
+        } else if (mark->line >= at) {
+            *mark = goes_on;
+        }
+    }
+    changed(at, static_cast<int16_t>(at - 1));
+}
+
+void BlockFollow::lines_remade(int16_t first, int16_t last, int16_t count,
+                               const std::function<TextPlace(TextPlace)>& place) {
+    if (!marked_) return;
+    for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
+        if (mark->line > last) {
+            mark->line = static_cast<int16_t>(mark->line + count - (last - first + 1));
+        } else if (mark->line >= first) {
+            *mark = place(*mark);
+        }
+    }
+    changed(first, static_cast<int16_t>(first + count - 1));
+}
+
+void BlockFollow::lines_replaced(int16_t first, int16_t before, int16_t after) {
+    if (!marked_) return;
+    for (TextPlace* mark : {&marks_.begin, &marks_.end}) {
+        if (mark->line < first) continue;  // also a mark not set
+        if (mark->line >= first + before) {
+            mark->line = static_cast<int16_t>(mark->line + after - before);
+        } else if (after == 0) {
+            *mark = {first, 0};
+        } else if (mark->line >= first + after) {
+            mark->line = static_cast<int16_t>(first + after - 1);
+        }
+    }
+    changed(first, static_cast<int16_t>(first + after - 1));
+}
+
+void BlockFollow::apply() {
+    if (!marked_) return;
+    ws_.block.begin = marks_.begin;
+    ws_.block.end = marks_.end;
+}
+
+void BlockFollow::show_moved() {
+    const Block was = ws_.block;
+    apply();
+    const Block& now = ws_.block;
+    if ((was.shown() || now.shown()) && (was.begin != now.begin || was.end != now.end)) {
+        repaint_lines(ws_, std::min({first_changed_, was.begin.line, now.begin.line}),
+                      std::max({last_changed_, was.end.line, now.end.line}));
+    }
 }
 
 }  // namespace vorlan

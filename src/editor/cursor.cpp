@@ -170,7 +170,7 @@ void char_left(Workspace& ws) {
 }
 
 void char_right(Workspace& ws) {
-    if (ws.editor.current_column < 78) {
+    if (ws.editor.current_column < LAST_CHARACTER_COLUMN) {
         ++ws.editor.current_column;
         ws.term.cursor_forward(1);
     }

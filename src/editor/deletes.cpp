@@ -2,6 +2,7 @@
 // cursor on. At or behind the line's end they do nothing.
 #include <cstring>
 
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
 
 namespace vorlan {
@@ -11,10 +12,14 @@ namespace {
 void delete_to(Workspace& ws, int16_t to) {
     MessageLine& line = ws.current();
     const int16_t col = ws.editor.current_column;
+    const int16_t length = line.length;
+    BlockFollow follow(ws);
     std::memmove(line.text + col, line.text + to, static_cast<size_t>(line.length - to + 1));
     line.length = static_cast<int16_t>(line.length - (to - col));
     trim_line(line);
     redraw_line_tail(ws, col);
+    follow.text_changed(ws.editor.current_line, col, static_cast<int16_t>(line.length - length));
+    follow.done();
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The edits that change the text: typing in insert and overwrite mode, word
 // wrap at WRAP_COLUMN with soft breaks, Enter, Backspace, Delete, Ctrl-Y and
 // the tab move. Nothing typed is lost: where the line store refuses the line
-// that a wrap or a split needs, the text stays on the current line.
+// that a wrap or a split needs, the text stays on the current line. Each
+// edit tells the block's marks what it did; they move once it has drawn it.
 #include <cstring>
 
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
 #include "ui/status_line.hpp"
 
@@ -50,7 +52,7 @@ void scroll_in_last_line(Workspace& ws, int16_t previous) {
     show_status_line(ws);
 }
 
-void wrap_line(Workspace& ws) {
+void wrap_line(Workspace& ws, BlockFollow& follow) {
     EditorState& e = ws.editor;
     const int16_t k = e.current_line;
     MessageLine& line = ws.current();
@@ -61,11 +63,12 @@ void wrap_line(Workspace& ws) {
     if (dropped != 0 && cut + 1 == length) return;  // a blank at the end: nothing to move
     // The text from this column on moves to the new line.
     const auto moved = static_cast<int16_t>(cut + dropped);
-    char tail[80];
+    char tail[LINE_BYTES];
     const int16_t tail_length = static_cast<int16_t>(length - moved);
     std::memcpy(tail, line.text + moved, static_cast<size_t>(tail_length));
     tail[tail_length] = '\0';
     if (!insert_line(ws, tail, k)) return;  // the text stays where it is
+    follow.line_split(k, moved);
 
     // The moved text ends as the line did, so a paragraph keeps its one hard
     // end wherever in it the caller types.
@@ -111,22 +114,29 @@ WrapCut wrap_cut(const char* text, int16_t length, int16_t col) {
 
 void type_char(Workspace& ws, uint8_t c) {
     EditorState& e = ws.editor;
-    if (ws.current().length >= WRAP_COLUMN) wrap_line(ws);
+    BlockFollow follow(ws);
+    if (ws.current().length >= WRAP_COLUMN) wrap_line(ws, follow);
     MessageLine& line = ws.current();
     int16_t n = line.length;
     if (c == ' ' && e.current_column > n) {
         char_right(ws);
+        follow.done();
         return;
     }
     // A character typed at column 79 goes to column 78: the record has no
     // room for an 80th character.
-    const int16_t col = e.current_column > 78 ? int16_t{78} : e.current_column;
+    const int16_t col =
+        e.current_column > LAST_CHARACTER_COLUMN ? LAST_CHARACTER_COLUMN : e.current_column;
     const int16_t result = e.insert_mode ? static_cast<int16_t>((col > n ? col : n) + 1)
                                          : static_cast<int16_t>(col >= n ? col + 1 : n);
     if (result > LINE_CAPACITY) {
         ws.term.put_char(7);  // the line is full and could not be wrapped
+        follow.done();
         return;
     }
+    // The marks behind the cursor move with the text there.
+    const int16_t at = e.current_column;
+    const int16_t length_before = n;
     e.current_column = col;
     char* t = line.text;
     if (e.insert_mode) {
@@ -148,8 +158,10 @@ void type_char(Workspace& ws, uint8_t c) {
         line.length = n;
     }
     trim_line(line);
+    follow.text_changed(e.current_line, at, static_cast<int16_t>(line.length - length_before));
     redraw_line_tail(ws, col);
     char_right(ws);
+    follow.done();
 }
 
 void new_line(Workspace& ws) {
@@ -158,15 +170,17 @@ void new_line(Workspace& ws) {
     const int16_t col = e.current_column;
     const int16_t n = line.length;
     const int16_t old_top = e.window_top;
+    BlockFollow follow(ws);
     if (col >= n && e.current_line == ws.line_count() - 1) {
-        append_line(ws, "");
+        if (append_line(ws, ""))
+            follow.lines_inserted(static_cast<int16_t>(ws.line_count() - 1), 1);
         ++e.current_line;
         e.current_column = 0;
     } else if (!e.insert_mode) {
         e.current_column = 0;
         ++e.current_line;
     } else {
-        char tail[80] = {};
+        char tail[LINE_BYTES] = {};
         if (col < n) std::memcpy(tail, line.text + col, static_cast<size_t>(n - col + 1));
         // The line is cut only once the line below exists, so that a refusal
         // of the line store leaves the text where it is.
@@ -178,9 +192,18 @@ void new_line(Workspace& ws) {
             ws.term.erase_to_end();
             line.text[col] = '\0';
         }
+        const uint16_t soft = line.soft_break;
         line.soft_break = 0;
         line.length = static_cast<int16_t>(std::strlen(line.text));
         trim_line(line);
+        // A line Enter changed (cut, trimmed, its soft end made hard) takes
+        // the marks at and behind the cursor to the new line; a line left as
+        // it was keeps them, and the new line is merely added below it.
+        if (line.length != n || soft != 0) {
+            follow.line_split(e.current_line, col);
+        } else {
+            follow.lines_inserted(static_cast<int16_t>(e.current_line + 1), 1);
+        }
         e.current_column = 0;
         ++e.current_line;
     }
@@ -194,6 +217,7 @@ void new_line(Workspace& ws) {
     } else {
         scroll_in_last_line(ws, -1);
     }
+    follow.done();
 }
 
 void delete_char(Workspace& ws) {
@@ -201,10 +225,13 @@ void delete_char(Workspace& ws) {
     const int16_t col = ws.editor.current_column;
     const int16_t n = line.length;
     if (col >= n) return;
+    BlockFollow follow(ws);
     std::memmove(line.text + col, line.text + col + 1, static_cast<size_t>(n - col));
     line.length = static_cast<int16_t>(n - 1);
     trim_line(line);
     redraw_line_tail(ws, col);
+    follow.text_changed(ws.editor.current_line, col, static_cast<int16_t>(line.length - n));
+    follow.done();
 }
 
 void backspace(Workspace& ws) {
@@ -219,6 +246,8 @@ void backspace(Workspace& ws) {
     MessageLine& above = ws.line(static_cast<int16_t>(k - 1));
     const MessageLine& here = ws.line(k);
     if (above.length + here.length >= WRAP_COLUMN) return;
+    BlockFollow follow(ws);
+    const int16_t joined = here.length;
     std::memcpy(above.text + above.length, here.text, static_cast<size_t>(here.length + 1));
     e.current_column = above.length;
     above.length = static_cast<int16_t>(above.length + here.length);
@@ -226,12 +255,16 @@ void backspace(Workspace& ws) {
     e.current_line = static_cast<int16_t>(k - 1);
     apply_window_rule(ws);
     redraw_from(ws, static_cast<int16_t>(e.current_line - e.window_top));
+    follow.line_joined(e.current_line, e.current_column, joined);
+    follow.done();
 }
 
 void delete_line(Workspace& ws) {
     EditorState& e = ws.editor;
     if (ws.line_count() == 1) return;
+    BlockFollow follow(ws);
     remove_line(ws, e.current_line);
+    follow.lines_removed(e.current_line, 1);
     if (e.window_top == e.window_bottom) {
         --e.window_top;
         --e.current_line;
@@ -239,6 +272,7 @@ void delete_line(Workspace& ws) {
     apply_window_rule(ws);
     if (e.current_line > e.window_bottom) e.current_line = e.window_bottom;
     redraw_from(ws, static_cast<int16_t>(e.current_line - e.window_top));
+    follow.done();
 }
 
 void tab_forward(Workspace& ws) {

@@ -12,6 +12,13 @@
 namespace vorlan {
 
 // Line store. 1 when the line was added, 0 when refused (already reported).
+// The longest text it takes without a word is one less than a record holds:
+// append_line refuses a longer one, insert_line says so and takes it.
+constexpr int16_t QUIET_LINE_LIMIT = LINE_CAPACITY - 1;
+// insert_line's refusals, which the edits that meet the same limits say too
+// (append_line words a full message its own way).
+constexpr const char* MESSAGE_FULL = "Message too large.  You must save or abort.";
+constexpr const char* OUT_OF_MEMORY = "Out of Memory.  Press any key.";
 int append_line(Workspace& ws, const char* text);
 int insert_line(Workspace& ws, const char* text, int16_t after);
 void remove_line(Workspace& ws, int16_t index);

@@ -9,6 +9,16 @@
 
 namespace vorlan {
 
+namespace {
+
+// Each adding operation words its refusals its own way.
+constexpr const char* APPEND_TOO_LONG = "Internal Error : Line to long.";
+constexpr const char* APPEND_MESSAGE_FULL = "Message too large you must save or abort";
+constexpr const char* INSERT_TOO_LONG = "Internal Error : Line too long";
+constexpr const char* INSERT_OUT_OF_MEMORY = "Out Of File Storage Memory.  Press any key.";
+
+}  // namespace
+
 std::unique_ptr<MessageLine> allocate_line_record(LineTable& table) {
     if (table.allocations_left == 0) return nullptr;
     if (table.allocations_left > 0) --table.allocations_left;
@@ -25,17 +35,17 @@ void fill_line(MessageLine& line, const char* text, size_t n, uint16_t soft_brea
 int append_line(Workspace& ws, const char* text) {
     LineTable& table = ws.table;
     const size_t n = std::strlen(text);
-    if (n > 78) {
-        show_error(ws, "Internal Error : Line to long.");
+    if (n > static_cast<size_t>(QUIET_LINE_LIMIT)) {
+        show_error(ws, "%s", APPEND_TOO_LONG);
         return 0;
     }
     if (table.line_count == MAX_LINES) {
-        show_error(ws, "Message too large you must save or abort");
+        show_error(ws, "%s", APPEND_MESSAGE_FULL);
         return 0;
     }
     std::unique_ptr<MessageLine> line = allocate_line_record(table);
     if (!line) {
-        show_error(ws, "Out of Memory.  Press any key.");
+        show_error(ws, "%s", OUT_OF_MEMORY);
         ws.term.get_key();
         return 0;
     }
@@ -48,15 +58,15 @@ int append_line(Workspace& ws, const char* text) {
 int insert_line(Workspace& ws, const char* text, int16_t after) {
     LineTable& table = ws.table;
     size_t n = std::strlen(text);
-    if (n > 78) show_error(ws, "Internal Error : Line too long");
+    if (n > static_cast<size_t>(QUIET_LINE_LIMIT)) show_error(ws, "%s", INSERT_TOO_LONG);
     if (after == table.line_count) return append_line(ws, text);
     if (table.line_count == MAX_LINES) {
-        show_error(ws, "Message too large.  You must save or abort.");
+        show_error(ws, "%s", MESSAGE_FULL);
         return 0;
     }
     std::unique_ptr<MessageLine> line = allocate_line_record(table);
     if (!line) {
-        show_error(ws, "Out Of File Storage Memory.  Press any key.");
+        show_error(ws, "%s", INSERT_OUT_OF_MEMORY);
         ws.term.get_key();
         return 0;
     }

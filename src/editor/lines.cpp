@@ -45,7 +45,7 @@ Refusal replace_lines(Workspace& ws, int16_t first, int16_t count, const PlainLi
     for (int16_t i = count; i < added; ++i) {
         std::unique_ptr<MessageLine> record = allocate_line_record(table);
         if (!record) {
-            show_error(ws, "Out of Memory.  Press any key.");
+            show_error(ws, "%s", OUT_OF_MEMORY);
             ws.term.get_key();
             return Refusal::memory;
         }

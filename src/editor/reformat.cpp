@@ -2,6 +2,9 @@
 // for all of them, the one typing uses (wrap_cut).
 #include "editor/reformat.hpp"
 
+#include <algorithm>
+
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
 #include "ui/status_line.hpp"
 
@@ -55,14 +58,33 @@ void reformat_paragraph(Workspace& ws) {
     const int16_t length = ws.line(first).length;
     const auto offset = static_cast<size_t>(e.current_column < length ? e.current_column : length);
     const Wrapped wrapped = wrap_text(text, WRAP_COLUMN, ws.line(last).soft_break);
+    const auto count = static_cast<int16_t>(last - first + 1);
+    const bool same = copy_lines(ws, first, count) == wrapped.lines;
+    // A mark goes where its character went in the joined text, one at a
+    // line's end (or past it) to the blank its soft end became.
+    std::vector<size_t> starts;
+    size_t at = 0;
+    for (int16_t i = 0; i < count; ++i) {
+        starts.push_back(at);
+        at += static_cast<size_t>(ws.line(static_cast<int16_t>(first + i)).length) + 1;
+    }
+    auto rewrapped = [&](TextPlace mark) {
+        const auto i = static_cast<size_t>(mark.line - first);
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.size();
+        const TextPlace place =
+            wrapped.place_of(std::min(starts[i] + static_cast<size_t>(mark.column), end));
+        return TextPlace{static_cast<int16_t>(first + place.line), place.column};
+    };
     const WindowPicture before(ws);
-    const Refusal refused =
-        replace_lines(ws, first, static_cast<int16_t>(last - first + 1), wrapped.lines);
+    BlockFollow follow(ws);
+    const Refusal refused = replace_lines(ws, first, count, wrapped.lines);
     if (refused == Refusal::lines) {
-        show_error(ws, "Message too large.  You must save or abort.");
+        show_error(ws, "%s", MESSAGE_FULL);
         return;
     }
     if (refused != Refusal::none) return;
+    if (!same)
+        follow.lines_remade(first, last, static_cast<int16_t>(wrapped.lines.size()), rewrapped);
     const TextPlace place = wrapped.place_of(offset);
     // The cursor stays where it was unless its text moved.
     if (e.current_column < length || place.line != 0) {
@@ -71,6 +93,7 @@ void reformat_paragraph(Workspace& ws) {
     }
     settle_window(ws);
     before.repaint_changes(ws);
+    follow.done();
 }
 
 }  // namespace vorlan

@@ -3,9 +3,11 @@
 // (N), replace it and all the rest (A), or stop (Esc).
 #include "editor/replace.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
 #include "editor/keys.hpp"
 #include "editor/lines.hpp"
@@ -17,8 +19,7 @@ namespace vorlan {
 
 namespace {
 
-constexpr int16_t REPLACE_LIMIT = 79;
-constexpr const char* NOT_FOUND_TEXT = "String Not Found, Press a key ...";
+constexpr int16_t REPLACE_LIMIT = LINE_CAPACITY;
 constexpr const char* QUESTION = "Replace? (Y/N/A/Esc) ";
 
 enum class Answer { yes, no, all, stop };
@@ -75,15 +76,33 @@ bool replace_at(Workspace& ws, const SearchState& search, TextPlace found, TextP
                                 : Wrapped{PlainLines{PlainLine{trimmed(text), line.soft_break}},
                                           std::vector<size_t>{0}};
     const WindowPicture before(ws);
+    BlockFollow follow(ws);
     const Refusal refused = replace_lines(ws, found.line, 1, wrapped.lines);
-    if (refused == Refusal::lines) show_error(ws, "Message too large.  You must save or abort.");
+    if (refused == Refusal::lines) show_error(ws, "%s", MESSAGE_FULL);
     if (refused != Refusal::none) return false;
+    // The marks behind the occurrence move with the text there.
+    const auto shift = static_cast<int16_t>(replacement.size() - std::strlen(search.search_string));
+    if (wrapped.lines.size() == 1) {
+        follow.text_changed(found.line, found.column, shift);
+    } else {
+        follow.lines_remade(
+            found.line, found.line, static_cast<int16_t>(wrapped.lines.size()),
+            [&](TextPlace mark) {
+                const int16_t moved =
+                    mark.column > found.column
+                        ? std::max(found.column, static_cast<int16_t>(mark.column + shift))
+                        : mark.column;
+                const TextPlace place = wrapped.place_of(static_cast<size_t>(moved));
+                return TextPlace{static_cast<int16_t>(found.line + place.line), place.column};
+            });
+    }
     const TextPlace place = wrapped.place_of(column + replacement.size());
     after = {static_cast<int16_t>(found.line + place.line), place.column};
     ws.editor.current_line = after.line;
-    ws.editor.current_column = after.column > 79 ? int16_t{79} : after.column;
+    ws.editor.current_column = after.column > LAST_COLUMN ? LAST_COLUMN : after.column;
     settle_window(ws);
     before.repaint_changes(ws);
+    follow.done();
     return true;
 }
 
@@ -94,7 +113,7 @@ void run_replace(Workspace& ws, SearchState& search, TextPlace from) {
     for (;;) {
         TextPlace found;
         if (!find_from(ws, search.search_string, at, found)) {
-            if (!found_any) show_notice(ws, "%s", NOT_FOUND_TEXT);
+            if (!found_any) show_notice(ws, "%s", NOT_FOUND_NOTICE);
             break;
         }
         found_any = true;
@@ -118,7 +137,7 @@ void run_replace(Workspace& ws, SearchState& search, TextPlace from) {
 }  // namespace
 
 void replace_text(Workspace& ws, SearchState& search) {
-    prompt_input(ws, search.search_string, SEARCH_LIMIT, Echo::plain, "String to search for : ");
+    prompt_input(ws, search.search_string, SEARCH_LIMIT, Echo::plain, "%s", SEARCH_QUESTION);
     if (search.search_string[0] == '\0') return;  // nothing to replace
     prompt_input(ws, search.replace_string, REPLACE_LIMIT, Echo::plain, "Replace with : ");
     search.last = SearchState::Last::replace;

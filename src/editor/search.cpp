@@ -15,8 +15,8 @@ namespace vorlan {
 namespace {
 
 constexpr int16_t LINE_NUMBER_LIMIT = 10;
-constexpr int16_t FOUND_BELOW = 100;  // any result below this is a match
-constexpr int LINE_SPAN = 80;         // the columns a search may cover
+constexpr int16_t FOUND_BELOW = 100;   // any result below this is a match
+constexpr int LINE_SPAN = LINE_BYTES;  // the bytes of a line record a search may cover
 
 // True when the m bytes of s are at t. Stops at the first difference, so it
 // never reads past the end of t (s holds no terminator in its first m bytes).
@@ -86,11 +86,11 @@ void search_from(Workspace& ws, SearchState& search, TextPlace from) {
         search.left = found;
         return;
     }
-    show_notice(ws, "String Not Found, Press a key ...");
+    show_notice(ws, "%s", NOT_FOUND_NOTICE);
 }
 
 void search_text(Workspace& ws, SearchState& search) {
-    prompt_input(ws, search.search_string, SEARCH_LIMIT, Echo::plain, "String to search for : ");
+    prompt_input(ws, search.search_string, SEARCH_LIMIT, Echo::plain, "%s", SEARCH_QUESTION);
     search.last = SearchState::Last::search;
     search.left = {};
     search_from(ws, search, {ws.editor.current_line, 0});

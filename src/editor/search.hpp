@@ -9,6 +9,10 @@ namespace vorlan {
 
 constexpr int16_t NOT_FOUND = 2000;
 constexpr int16_t SEARCH_LIMIT = 80;  // the characters of a search text
+// The search's question and its answer when nothing is found, asked and
+// given by the replace too.
+constexpr const char* SEARCH_QUESTION = "String to search for : ";
+constexpr const char* NOT_FOUND_NOTICE = "String Not Found, Press a key ...";
 
 struct SearchState {
     enum class Last { none, search, replace };

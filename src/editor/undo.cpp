@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
 #include "editor/lines.hpp"
 
@@ -18,44 +19,7 @@ bool same_place(const EditorState& a, const EditorState& b) {
     return a.current_line == b.current_line && a.current_column == b.current_column;
 }
 
-// The marks after a wrap moved line `line`'s text from column `moved` on to
-// a new line below it; a mark on a dropped blank stays at the line's end.
-void follow_wrap(Block& block, int16_t line, int16_t moved) {
-    for (TextPlace* mark : {&block.begin, &block.end}) {
-        if (mark->line < line) continue;  // also a mark not set
-        if (mark->line > line) {
-            ++mark->line;
-        } else if (mark->column >= moved) {
-            *mark = {static_cast<int16_t>(line + 1), static_cast<int16_t>(mark->column - moved)};
-        }
-    }
-}
-
 }  // namespace
-
-void follow_block(Block& block, int16_t first, int16_t before, int16_t after, TextPlace from,
-                  TextPlace to, int16_t shift) {
-    const bool one_line = before == 1 && after == 1 && from.line == first && to.line == first;
-    const int16_t at = std::min(from.column, to.column);
-    for (TextPlace* mark : {&block.begin, &block.end}) {
-        if (mark->line < first) continue;  // also a mark not set
-        if (mark->line >= first + before) {
-            mark->line = static_cast<int16_t>(mark->line + after - before);
-        } else if (one_line) {
-            // Typed or deleted at the cursor: what stands behind moves along.
-            if (mark->column > at)
-                mark->column = std::max(at, static_cast<int16_t>(mark->column + shift));
-        } else if (from.line >= 0 && mark->line == from.line && mark->column >= from.column) {
-            // Split, wrapped or joined at the cursor: the text behind it went
-            // with the cursor.
-            *mark = {to.line, static_cast<int16_t>(mark->column - from.column + to.column)};
-        } else if (after == 0) {
-            *mark = {first, 0};
-        } else if (mark->line >= first + after) {
-            mark->line = static_cast<int16_t>(first + after - 1);
-        }
-    }
-}
 
 bool History::same(const Copy& a, const MessageLine& b) {
     return a.length == b.length && a.soft_break == b.soft_break &&
@@ -101,7 +65,7 @@ void History::before_command(const Workspace& ws) {
         ready_ = true;
     }
     before_ = ws.editor;
-    placed_ = ws.block.placed;
+    marks_before_ = marks_of(ws.block);
 }
 
 // The lines that differ from the copy: copy_[top .. old_count - tail - 1]
@@ -154,7 +118,7 @@ bool History::compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) co
     return true;
 }
 
-void History::after_command(Workspace& ws, bool typed) {
+void History::after_command(const Workspace& ws, bool typed) {
     if (!ready_) return;  // no command began
     const auto old_count = static_cast<int16_t>(copy_.size());
     const int16_t new_count = ws.line_count();
@@ -178,6 +142,8 @@ void History::after_command(Workspace& ws, bool typed) {
     step.after_count = static_cast<int16_t>(new_count - top - tail);
     step.before_state = before_;
     step.after_state = ws.editor;
+    step.before_marks = marks_before_;
+    step.after_marks = marks_of(ws.block);
     step.typed = typed;
     step.before = encode(copy_, static_cast<size_t>(top), static_cast<size_t>(step.before_count));
     std::vector<Copy> now;
@@ -185,49 +151,11 @@ void History::after_command(Workspace& ws, bool typed) {
     for (int16_t i = top; i < top + step.after_count; ++i) now.push_back(*ws.table.lines[i]);
     step.after = encode(now, 0, now.size());
 
-    if (ws.block.placed == placed_) {
-        const Block was = ws.block;
-        const Copy* old = step.before_count == 1 ? &copy_[static_cast<size_t>(top)] : nullptr;
-        if (typed && old != nullptr && step.after_count == 2 && top == before_.current_line &&
-            old->length >= WRAP_COLUMN) {
-            follow_typed_wrap(ws, *old, now);
-        } else {
-            const int16_t shift = old != nullptr && step.after_count == 1
-                                      ? static_cast<int16_t>(now[0].length - old->length)
-                                      : int16_t{0};
-            follow_block(ws.block, top, step.before_count, step.after_count,
-                         {before_.current_line, before_.current_column}, cursor_place(ws), shift);
-        }
-        // The command drew its lines with the marks where they were.
-        const Block& moved = ws.block;
-        if ((was.shown() || moved.shown()) && (was.begin != moved.begin || was.end != moved.end)) {
-            repaint_lines(ws, std::min({top, was.begin.line, moved.begin.line}),
-                          std::max({static_cast<int16_t>(top + step.after_count - 1), was.end.line,
-                                    moved.end.line}));
-        }
-    }
     copy_.erase(copy_.begin() + top, copy_.begin() + top + step.before_count);
     copy_.insert(copy_.begin() + top, now.begin(), now.end());
 
     if (!(typed && run_open_ && merge(step))) push(std::move(step));
     run_open_ = typed;
-}
-
-// The key wrapped line k, as typing wraps it, then put its character on the
-// line the cursor went to: the marks follow the one and then the other.
-void History::follow_typed_wrap(Workspace& ws, const Copy& old,
-                                const std::vector<Copy>& now) const {
-    const int16_t k = before_.current_line;
-    const int16_t column = before_.current_column;
-    const auto [cut, dropped] = wrap_cut(old.text, old.length, column);
-    const auto moved = static_cast<int16_t>(cut + dropped);
-    follow_wrap(ws.block, k, moved);
-    const TextPlace to = cursor_place(ws);
-    const bool went_along = to.line == k + 1;
-    const TextPlace from = {to.line, went_along ? static_cast<int16_t>(column - moved) : column};
-    const int16_t length = went_along ? static_cast<int16_t>(old.length - moved) : cut;
-    const auto shift = static_cast<int16_t>(now[static_cast<size_t>(to.line - k)].length - length);
-    follow_block(ws.block, to.line, 1, 1, from, to, shift);
 }
 
 bool History::merge(Step& b) {
@@ -247,6 +175,7 @@ bool History::merge(Step& b) {
         a.after_count = b.after_count;
         a.after = std::move(b.after);
         a.after_state = b.after_state;
+        a.after_marks = b.after_marks;
         bytes_ += a.size();
         drop_oldest_but_last();
         return true;
@@ -273,6 +202,7 @@ bool History::merge(Step& b) {
     a.before = encode(before, 0, before.size());
     a.after = encode(after, 0, after.size());
     a.after_state = b.after_state;
+    a.after_marks = b.after_marks;
     bytes_ += a.size();
     drop_oldest_but_last();
     return true;
@@ -314,7 +244,17 @@ bool History::apply(Workspace& ws, const Step& step, bool backwards) {
             {std::string(line.text, static_cast<size_t>(line.length)), line.soft_break});
     const WindowPicture picture(ws);
     if (replace_lines(ws, step.first, count, plain) != Refusal::none) return false;
-    follow_block(ws.block, step.first, count, static_cast<int16_t>(lines.size()));
+    // Marks set again since the step stay where they are, moved with the
+    // lines; the marks the step left go back to where they stood.
+    if (marks_of(ws.block) == (backwards ? step.after_marks : step.before_marks)) {
+        const Marks& back = backwards ? step.before_marks : step.after_marks;
+        ws.block.begin = back.begin;
+        ws.block.end = back.end;
+    } else {
+        BlockFollow follow(ws);
+        follow.lines_replaced(step.first, count, static_cast<int16_t>(lines.size()));
+        follow.apply();
+    }
     copy_.erase(copy_.begin() + step.first, copy_.begin() + step.first + count);
     copy_.insert(copy_.begin() + step.first, lines.begin(), lines.end());
     // The cursor and the window come back; insert mode is the caller's

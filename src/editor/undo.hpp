@@ -4,7 +4,9 @@
 // the cursor and the window before and after. A run of typed characters on
 // one line, with the wrap that ends it, is one step. The history is bounded
 // in bytes: the oldest steps go first, and an edit is never refused for
-// want of room. Nothing is kept until the first command.
+// want of room. Nothing is kept until the first command. The block's marks
+// come back with the text: where they still stand as the step left them,
+// they go back to where they stood before it.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +29,7 @@ class History {
     // Around every command of the main loop. typed: the command was a
     // character typed into the message.
     void before_command(const Workspace& ws);
-    void after_command(Workspace& ws, bool typed);
+    void after_command(const Workspace& ws, bool typed);
 
     // Each repaints what it changed; false when there was nothing to undo
     // or redo (nothing happens), or the records for it could not be had
@@ -44,11 +46,16 @@ class History {
 
   private:
     using Copy = MessageLine;  // a line as the copy holds it
+    struct Marks {
+        TextPlace begin, end;
+        bool operator==(const Marks&) const = default;
+    };
     struct Step {
         int16_t first = 0;  // the first line that changed
         int16_t before_count = 0;
         int16_t after_count = 0;
         EditorState before_state, after_state;
+        Marks before_marks, after_marks;
         std::string before, after;  // the lines: length, end, text, one after another
         bool typed = false;
         size_t size() const { return sizeof(Step) + before.capacity() + after.capacity(); }
@@ -60,7 +67,7 @@ class History {
     void take_copy(const Workspace& ws);
     void compare(const Workspace& ws, int16_t& top, int16_t& tail) const;
     bool compare_typed(const Workspace& ws, int16_t& top, int16_t& tail) const;
-    void follow_typed_wrap(Workspace& ws, const Copy& old, const std::vector<Copy>& now) const;
+    static Marks marks_of(const Block& block) { return {block.begin, block.end}; }
     void push(Step step);
     bool merge(Step& step);
     void drop_oldest_but_last();  // after a step grew
@@ -74,15 +81,8 @@ class History {
     size_t bytes_ = 0;
     size_t dropped_ = 0;
     EditorState before_;     // the cursor when the command began
-    uint32_t placed_ = 0;    // the block's count when the command began
+    Marks marks_before_;     // the block's marks when the command began
     bool run_open_ = false;  // the last step is a typing run that may go on
 };
-
-// The marks of the block after lines first .. first + before - 1 became
-// first .. first + after - 1 while the cursor went from `from` to `to`:
-// marks behind the cursor move with the text there (on one line by the
-// change of its length, shift), marks below move by the change of lines.
-void follow_block(Block& block, int16_t first, int16_t before, int16_t after, TextPlace from = {},
-                  TextPlace to = {}, int16_t shift = 0);
 
 }  // namespace vorlan

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
 #include "editor/prompt.hpp"
 #include "files/message_file.hpp"
@@ -26,6 +27,8 @@ constexpr int16_t IMPORT_NAME_LIMIT = 65;
 constexpr int16_t EXPORT_NAME_LIMIT = 64;
 constexpr int IMPORT_PIECE = 77;
 constexpr int PASSWORD_TRIES = 3;
+// An export that failed on the way, or at its end.
+constexpr const char* EXPORT_FAILED = "Error righting file, %s.  Press a key ...";
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -88,6 +91,7 @@ void import_file(Workspace& ws) {
         return;
     }
     int16_t k = ws.editor.current_line;
+    BlockFollow follow(ws);
     char piece[IMPORT_PIECE + 1];
     // One piece at a time, so a huge file is read only as far as the
     // message has room for it.
@@ -97,9 +101,11 @@ void import_file(Workspace& ws) {
             // The line store has told the user why; the import ends here.
             file->close();
             center_on_line(ws, line_after_import(k));
+            follow.done();
             return;
         }
         ++k;
+        follow.lines_inserted(k, 1);
     }
     if (file->error()) {
         show_error(ws, "Error reading disk file, %s, Truncating.  Press a key ...", name);
@@ -108,6 +114,7 @@ void import_file(Workspace& ws) {
     }
     file->close();
     center_on_line(ws, line_after_import(k));
+    follow.done();
 }
 
 void export_file(Workspace& ws) {
@@ -125,7 +132,7 @@ void export_file(Workspace& ws) {
             if (!file->put(static_cast<uint8_t>(*c))) break;
         }
         if (file->error()) {
-            show_error(ws, "Error righting file, %s.  Press a key ...", name);
+            show_error(ws, EXPORT_FAILED, name);
             file->close();
             files.remove(name);
             return;
@@ -138,7 +145,7 @@ void export_file(Workspace& ws) {
     const bool written = !file->error();
     const bool closed = file->close();
     if (!written || !closed) {
-        show_error(ws, "Error righting file, %s.  Press a key ...", name);
+        show_error(ws, EXPORT_FAILED, name);
         files.remove(name);
         return;
     }

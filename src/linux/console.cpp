@@ -120,21 +120,18 @@ void LinuxConsole::start(bool remote) {
         region_wanted_ = terminal_rows_ > program_rows_;
     }
     window_changes_seen_ = signals::window_changes();
-    if (channel_.has_input() && ::tcgetattr(channel_.original_in(), &saved_) == 0) {
-        tty_fd_ = channel_.original_in();
-        raw_ = saved_;
-        make_raw(raw_);
-        ::tcsetattr(tty_fd_, TCSANOW, &raw_);
-        signals::guard(CONSOLE_SLOT, tty_fd_, saved_);
+    if (channel_.has_input() && tty_.take(channel_.original_in())) {
+        termios raw = tty_.kept();
+        make_raw(raw);
+        tty_.set(raw);
+        signals::guard(CONSOLE_SLOT, tty_.fd(), tty_.kept());
     }
     resumes_seen_ = signals::resumes();
 }
 
 void LinuxConsole::take_back() {
-    const int resumes = signals::resumes();
-    if (!started_ || resumes == resumes_seen_) return;
-    resumes_seen_ = resumes;
-    if (tty_fd_ >= 0) ::tcsetattr(tty_fd_, TCSANOW, &raw_);
+    if (!started_ || !signals::resumed_since(resumes_seen_)) return;
+    tty_.set_again();
     if (region_set_) set_region();
     // The caller's screen in remote mode is the caller's own; only the
     // screen of local mode is the program's to draw again.
@@ -188,7 +185,7 @@ void LinuxConsole::write(uint8_t byte) {
         region_wanted_ = false;
         region_set_ = true;
         set_region();
-        if (tty_fd_ >= 0) signals::guard_scroll_region(CONSOLE_SLOT, true, channel_.original_out());
+        if (tty_.taken()) signals::guard_scroll_region(CONSOLE_SLOT, true, channel_.original_out());
     }
     // A PC screen clears and homes on a form feed and on ESC [ 2 J; a
     // terminal of the xterm kind takes the form feed as a line feed and
@@ -302,10 +299,9 @@ void LinuxConsole::end_scroll_region() {
 }
 
 void LinuxConsole::restore() {
-    if (tty_fd_ >= 0) {
-        ::tcsetattr(tty_fd_, TCSANOW, &saved_);
+    if (tty_.taken()) {
+        tty_.give_back();
         signals::unguard(CONSOLE_SLOT);
-        tty_fd_ = -1;
     }
     channel_.release();
 }

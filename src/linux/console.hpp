@@ -15,6 +15,7 @@
 
 #include "bytes/key_decoder.hpp"
 #include "linux/channel.hpp"
+#include "linux/tty_modes.hpp"
 #include "seam/backends.hpp"
 
 namespace vorlan::os {
@@ -89,11 +90,9 @@ class LinuxConsole : public seam::Console {
     int program_rows_ = 25;         // the height the program draws for
     int window_changes_seen_ = -1;  // signals::window_changes() when the height was read
     size_t clear_matched_ = 0;      // bytes of ESC [ 2 J seen so far
-    int tty_fd_ = -1;               // the terminal whose modes we changed
-    termios saved_{};
-    termios raw_{};             // what we set it to
-    int resumes_seen_ = 0;      // signals::resumes() when we last took the terminal back
-    bool screen_lost_ = false;  // local mode: the screen wants a repaint
+    TtyModes tty_;                  // the terminal whose modes we changed
+    int resumes_seen_ = 0;          // signals::resumes() when we last took the terminal back
+    bool screen_lost_ = false;      // local mode: the screen wants a repaint
     Channel channel_;
     OutputQueue queue_;
     bytes::KeyDecoder decoder_;

@@ -3,7 +3,6 @@
 #include "linux/dos_files.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "linux/leftovers.hpp"
+#include "linux/replacement.hpp"
 #include "linux/signals.hpp"
 
 namespace vorlan::os {
@@ -40,15 +40,16 @@ int open_regular(const std::string& name, int flags) {
 
 class DosStream : public seam::TextStream {
   public:
-    // replacing: the file is a new one beside `target`, which it replaces
-    // when it closes without a fault.
-    explicit DosStream(FILE* file, std::string replacing = {}, std::string target = {})
-        : file_(file), temporary_(std::move(replacing)), target_(std::move(target)) {
+    explicit DosStream(FILE* file) : file_(file) {
         std::setvbuf(file_, nullptr, _IOFBF, BUFFER_SIZE);
     }
+    // A new file that takes its target's place when it closes without a
+    // fault.
+    DosStream(std::unique_ptr<Replacement> replacement, FILE* file) : DosStream(file) {
+        replacement_ = std::move(replacement);
+    }
     ~DosStream() override {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!temporary_.empty()) ::unlink(temporary_.c_str());  // never put in place
+        if (file_ != nullptr && !replacement_) std::fclose(file_);  // a replacement closes its own
     }
     DosStream(const DosStream&) = delete;
     DosStream& operator=(const DosStream&) = delete;
@@ -81,16 +82,14 @@ class DosStream : public seam::TextStream {
 
     bool close() override {
         if (file_ == nullptr) return false;
-        // A replacement reaches the disk before it takes the old file's name.
-        const bool synced =
-            temporary_.empty() || (std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0);
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!closed || !synced) error_ = true;
-        if (!temporary_.empty()) {
-            if (!error_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = true;
-            if (error_) ::unlink(temporary_.c_str());
-            temporary_.clear();
+        FILE* file = std::exchange(file_, nullptr);
+        if (replacement_) {
+            // A replacement reaches the disk before it takes the old file's
+            // name; one with a fault is removed.
+            if (!replacement_->finish() || error_ || !replacement_->put_in_place()) error_ = true;
+            replacement_.reset();
+        } else if (std::fclose(file) != 0) {
+            error_ = true;
         }
         return !error_;
     }
@@ -115,11 +114,10 @@ class DosStream : public seam::TextStream {
     }
 
     FILE* file_;
-    std::string temporary_;     // a replacement's own name until it is put in place
-    std::string target_;        // the name it takes then
-    bool error_ = false;        // sticky: a read or write failed
-    bool ended_ = false;        // end of file or 1Ah seen
-    bool has_pending_ = false;  // a byte read past a lone CR
+    std::unique_ptr<Replacement> replacement_;  // none: the file is written where it is
+    bool error_ = false;                        // sticky: a read or write failed
+    bool ended_ = false;                        // end of file or 1Ah seen
+    bool has_pending_ = false;                  // a byte read past a lone CR
     int pending_ = 0;
 };
 
@@ -164,19 +162,11 @@ std::unique_ptr<seam::TextStream> DosFileSystem::open_replace(const std::string&
         ::umask(mask);
         mode = 0644 & ~mask;  // as open_write creates one
     }
-    // Beside the file, so that the rename stays within one filesystem.
-    std::string temporary = replacement_template(name);
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return nullptr;
     // Locked while it is written, so that no start-up takes it for a leftover.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    FILE* file = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (file == nullptr) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return nullptr;
-    }
-    return std::make_unique<DosStream>(file, temporary, name);
+    auto replacement = std::make_unique<Replacement>(replacement_template(name), name, true);
+    FILE* file = replacement->set_mode(mode) ? replacement->stream("wb") : nullptr;
+    if (file == nullptr) return nullptr;
+    return std::make_unique<DosStream>(std::move(replacement), file);
 }
 
 bool DosFileSystem::remove(const std::string& name) {

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "linux/replacement.hpp"
+
 namespace vorlan::os {
 
 namespace {
@@ -164,32 +166,18 @@ bool LinuxDraftStore::write(const seam::DraftOwner& owner, const std::string& by
         say(failed + "its names are taken by files that are no drafts of this caller's\n");
         return false;
     }
-    std::string temporary = path_of(PREFIX + owner.key + ".XXXXXX");
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // 0600, a name of its own
-    if (fd < 0) {
-        say(failed + std::strerror(errno) + "\n");
-        return false;
-    }
-    size_t done = 0;
-    int error = 0;
-    while (error == 0 && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
-            error = errno;
+    {
+        // 0600, under a name of its own.
+        Replacement draft(path_of(PREFIX + owner.key + ".XXXXXX"), path_of(target), false);
+        int error = draft.write(bytes) && draft.finish() ? 0 : draft.error();
+        // What came in the way meanwhile stays as it is (rename never follows
+        // a link, but it would replace one).
+        if (error == 0 && look(target, owner, false) == Holds::other) error = EEXIST;
+        if (error == 0 && !draft.put_in_place()) error = draft.error();
+        if (error != 0) {
+            say(failed + std::strerror(error) + "\n");
+            return false;
         }
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    // What came in the way meanwhile stays as it is (rename never follows a
-    // link, but it would replace one).
-    if (error == 0 && look(target, owner, false) == Holds::other) error = EEXIST;
-    if (error == 0 && ::rename(temporary.c_str(), path_of(target).c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        say(failed + std::strerror(error) + "\n");
-        return false;
     }
     // One draft a caller: a copy under another of its names goes.
     for (size_t i = 0; i < names.size(); ++i) {

@@ -125,7 +125,7 @@ bool LinuxLine::open_place(const char* value, std::string& why) {
         return false;
     }
     if (::isatty(in)) set_up_tty(in, STDIO_IN_SLOT);
-    if (out != in && ::isatty(out) && (tty_fd_ < 0 || !same_tty(in, out)))
+    if (out != in && ::isatty(out) && (!tty_.taken() || !same_tty(in, out)))
         set_up_tty(out, STDIO_OUT_SLOT);
     open_ = true;
     std::string start;
@@ -135,36 +135,32 @@ bool LinuxLine::open_place(const char* value, std::string& why) {
 }
 
 void LinuxLine::set_up_tty(int fd, int slot) {
-    termios saved{};
-    if (::tcgetattr(fd, &saved) != 0) return;
-    if (tty_fd_ < 0) {
-        tty_fd_ = fd;
-        saved_ = saved;
+    const bool first = !tty_.taken();
+    TtyModes& tty = first ? tty_ : tty_2_;
+    if (!tty.take(fd)) return;
+    if (first) {
         // A tty without modem lines (a pty) answers TIOCMGET with an error.
         int bits = 0;
         modem_ = ::ioctl(fd, TIOCMGET, &bits) == 0;
-    } else {
-        tty_fd_2_ = fd;
-        saved_2_ = saved;
     }
-    termios raw = saved;
+    termios raw = tty.kept();
     // With modem lines CLOCAL goes off, so that the kernel reports a dropped
     // carrier as a hang-up.
     make_line(raw, !modem_);
-    ::tcsetattr(fd, TCSANOW, &raw);
+    tty.set(raw);
     resumes_seen_ = signals::resumes();
-    if (stdio_) signals::guard(slot, fd, saved);
+    if (stdio_) signals::guard(slot, fd, tty.kept());
 }
 
 void LinuxLine::set_rate(uint32_t bps) {
     speed_t speed{};
     if (!open_ || !speed_for(bps, speed)) return;  // the line keeps its speed
-    for (int fd : {tty_fd_, tty_fd_2_}) {
-        termios t{};
-        if (fd < 0 || ::tcgetattr(fd, &t) != 0) continue;
+    for (TtyModes* tty : {&tty_, &tty_2_}) {
+        if (!tty->taken()) continue;
+        termios t = tty->ours();
         ::cfsetispeed(&t, speed);
         ::cfsetospeed(&t, speed);
-        ::tcsetattr(fd, TCSANOW, &t);
+        tty->set(t);
     }
 }
 
@@ -236,10 +232,10 @@ int LinuxLine::caller_rows() {
     const int told = chain_.caller_rows();
     if (told > 0) return told;  // the client's own report comes first
     const int changes = signals::window_changes();
-    if (tty_fd_ >= 0 && changes != window_changes_seen_) {
+    if (tty_.taken() && changes != window_changes_seen_) {
         window_changes_seen_ = changes;
         winsize size{};
-        tty_rows_ = ::ioctl(tty_fd_, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+        tty_rows_ = ::ioctl(tty_.fd(), TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
     }
     return tty_rows_;
 }
@@ -260,7 +256,7 @@ bool LinuxLine::carrier() {
     if (!open_ || gone_ || signals::hangup()) return false;
     if (!modem_) return true;
     int bits = 0;
-    if (::ioctl(tty_fd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+    if (::ioctl(tty_.fd(), TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
     if (errno == EIO) {
         lost();
         return false;
@@ -270,16 +266,9 @@ bool LinuxLine::carrier() {
 
 void LinuxLine::before_sleep() {
     if (!open_ || gone_) return;
-    if (signals::resumes() != resumes_seen_) {
-        // Stopped and continued: a job-control shell may have put a stdio
-        // tty back in its own modes.
-        resumes_seen_ = signals::resumes();
-        for (int fd : {tty_fd_, tty_fd_2_}) {
-            termios t{};
-            if (fd < 0 || ::tcgetattr(fd, &t) != 0) continue;
-            make_line(t, !modem_);
-            ::tcsetattr(fd, TCSANOW, &t);
-        }
+    if (signals::resumed_since(resumes_seen_)) {
+        tty_.set_again();
+        tty_2_.set_again();
     }
     if (!plain_) {
         drain();  // what the editor sent passes the stages before they flush
@@ -410,8 +399,8 @@ void LinuxLine::lost() {
 
 void LinuxLine::restore() {
     if (stdio_) {
-        if (tty_fd_ >= 0) ::tcsetattr(tty_fd_, TCSANOW, &saved_);
-        if (tty_fd_2_ >= 0) ::tcsetattr(tty_fd_2_, TCSANOW, &saved_2_);
+        tty_.give_back();
+        tty_2_.give_back();
         signals::unguard(STDIO_IN_SLOT);
         signals::unguard(STDIO_OUT_SLOT);
     }

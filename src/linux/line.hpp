@@ -15,6 +15,7 @@
 #include "bytes/line_place.hpp"
 #include "bytes/stage_chain.hpp"
 #include "linux/channel.hpp"
+#include "linux/tty_modes.hpp"
 #include "seam/backends.hpp"
 
 namespace vorlan::os {
@@ -85,12 +86,10 @@ class LinuxLine : public seam::Line {
     bool open_ = false;
     bool gone_ = false;
     bool stdio_ = false;
-    bool plain_ = true;   // no line options: bytes pass both ways unchanged
-    bool modem_ = false;  // a tty with modem lines: carrier is DCD
-    int tty_fd_ = -1;     // the tty whose modes and speed we set, -1 none
-    int tty_fd_2_ = -1;   // stdout when it is another tty than stdin
-    termios saved_{};
-    termios saved_2_{};
+    bool plain_ = true;             // no line options: bytes pass both ways unchanged
+    bool modem_ = false;            // a tty with modem lines: carrier is DCD
+    TtyModes tty_;                  // the tty whose modes and speed we set
+    TtyModes tty_2_;                // stdout when it is another tty than stdin
     int resumes_seen_ = 0;          // signals::resumes() when the tty modes were last set
     int tty_rows_ = 0;              // the tty's window height; 0 not known
     int window_changes_seen_ = -1;  // signals::window_changes() when it was read

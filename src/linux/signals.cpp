@@ -131,6 +131,13 @@ int resumes() {
     return state.resumes;
 }
 
+bool resumed_since(int& seen) {
+    const int now = resumes();
+    if (now == seen) return false;
+    seen = now;
+    return true;
+}
+
 int window_changes() {
     return state.winches;
 }

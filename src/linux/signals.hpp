@@ -20,8 +20,11 @@
 namespace vorlan::os::signals {
 
 void install();
-bool hangup();         // SIGHUP, SIGTERM or SIGINT has come
-int resumes();         // how many SIGCONTs have come: a change means "take the terminal back"
+bool hangup();  // SIGHUP, SIGTERM or SIGINT has come
+int resumes();  // how many SIGCONTs have come: a change means "take the terminal back"
+// True when a SIGCONT has come since `seen` (a count of resumes()) was last
+// brought up to date here, which it is then.
+bool resumed_since(int& seen);
 int window_changes();  // how many SIGWINCHs have come: a change means "ask the size again"
 int wake_fd();         // readable once such a signal has come; -1 before install()
 void drain_wake();

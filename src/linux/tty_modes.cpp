@@ -33,6 +33,28 @@ void make_line(termios& t, bool local) {
     }
 }
 
+bool TtyModes::take(int fd) {
+    if (::tcgetattr(fd, &kept_) != 0) return false;
+    fd_ = fd;
+    ours_ = kept_;
+    return true;
+}
+
+void TtyModes::set(const termios& modes) {
+    ours_ = modes;
+    set_again();
+}
+
+void TtyModes::set_again() const {
+    if (fd_ >= 0) ::tcsetattr(fd_, TCSANOW, &ours_);
+}
+
+void TtyModes::give_back() {
+    if (fd_ < 0) return;
+    ::tcsetattr(fd_, TCSANOW, &kept_);
+    fd_ = -1;
+}
+
 bool speed_for(uint32_t bps, speed_t& speed) {
     struct Rate {
         uint32_t bps;

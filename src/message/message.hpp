@@ -21,12 +21,19 @@ namespace vorlan {
 
 constexpr int16_t MAX_LINES = 374;
 constexpr int16_t WRAP_COLUMN = 75;
-constexpr int16_t LINE_CAPACITY = 79;
+constexpr int16_t LINE_CAPACITY = 79;  // the characters a line holds
+// A line's text as its record holds it: the characters and their terminator.
+constexpr int16_t LINE_BYTES = LINE_CAPACITY + 1;
+// The cursor's last column: the one behind a full line.
+constexpr int16_t LAST_COLUMN = LINE_CAPACITY;
+// The column of a full line's last character: the last a character is typed
+// at, and the last Ctrl-D goes to.
+constexpr int16_t LAST_CHARACTER_COLUMN = LINE_CAPACITY - 1;
 
 struct MessageLine {
-    char text[80] = {};       // at most 79 characters, zero-terminated
-    int16_t length = 0;       // position of the terminator
-    uint16_t soft_break = 0;  // 1: ended by word wrap; 0: hard end
+    char text[LINE_BYTES] = {};  // at most 79 characters, zero-terminated
+    int16_t length = 0;          // position of the terminator
+    uint16_t soft_break = 0;     // 1: ended by word wrap; 0: hard end
 };
 
 struct LineTable {
@@ -62,7 +69,6 @@ struct Block {
     TextPlace begin;
     TextPlace end;
     bool hidden = false;
-    uint32_t placed = 0;  // counts the commands that set the marks themselves
 
     bool marked() const { return begin.line >= 0 && end.line >= 0 && begin < end; }
     bool shown() const { return !hidden && marked(); }
@@ -99,7 +105,7 @@ inline const char* check_message_rules(const Workspace& ws) {
     const int bottom =
         e.window_top + span < t.line_count - 1 ? e.window_top + span : t.line_count - 1;
     if (e.window_bottom != bottom) return "3: window_bottom off the window rule";
-    if (e.current_column < 0 || e.current_column > 79) return "4: column out of range";
+    if (e.current_column < 0 || e.current_column > LAST_COLUMN) return "4: column out of range";
     for (int16_t i = 0; i < t.line_count; ++i) {
         const MessageLine* line = t.lines[i].get();
         if (line == nullptr) return "5: missing line record";

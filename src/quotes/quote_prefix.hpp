@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "editor/editor.hpp"
 #include "editor/lines.hpp"
 #include "quotes/quote_buffer.hpp"
 
@@ -13,7 +14,7 @@ namespace vorlan {
 
 // The longest line a prefixed quote makes: the line store takes it in
 // without a word.
-constexpr int16_t QUOTE_LINE_LIMIT = 78;
+constexpr int16_t QUOTE_LINE_LIMIT = QUIET_LINE_LIMIT;
 
 // " XX> ": the first letters of the name's first and last words, upper case
 // where code page 437 has it; a name of one word gives one letter. "" for

@@ -9,6 +9,7 @@
 // opening and the marks never outlive one visit.
 #include "quotes/quote_window.hpp"
 
+#include "editor/blocks.hpp"
 #include "editor/editor.hpp"
 #include "editor/keys.hpp"
 #include "files/help.hpp"
@@ -242,8 +243,9 @@ void sort_marks(MarkList& marks) {
 
 // one_error: the lines that do not fit are told of in one error, with how
 // many went in, instead of one error for each; after the line store refuses
-// one for want of memory the rest are not offered.
-void insert_marked_quotes(Workspace& ws, Quotes& q, bool one_error) {
+// one for want of memory the rest are not offered. Each line that goes in is
+// told to the block's marks.
+void insert_marked_quotes(Workspace& ws, Quotes& q, bool one_error, BlockFollow& follow) {
     MarkList& marks = q.marks;
     sort_marks(marks);
     // Each line goes below the one inserted before it. Counting only the
@@ -263,6 +265,7 @@ void insert_marked_quotes(Workspace& ws, Quotes& q, bool one_error) {
         const int16_t after = static_cast<int16_t>(ws.editor.current_line + inserted);
         if (insert_line(ws, text, after) != 0) {
             ++inserted;
+            follow.lines_inserted(static_cast<int16_t>(after + 1), 1);
         } else {
             stopped = one_error;
         }
@@ -318,9 +321,11 @@ bool help_after_k(QuoteRun& r) {
 }
 
 bool leave(QuoteRun& r) {
-    insert_marked_quotes(r.ws, r.q, r.extended_keys);
+    BlockFollow follow(r.ws);
+    insert_marked_quotes(r.ws, r.q, r.extended_keys, follow);
     redraw_window(r.ws);
     show_status_line(r.ws);
+    follow.done();
     return false;
 }
 

@@ -356,6 +356,18 @@ char process_state(pid_t pid) {
     return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
 }
 
+// Stopped the way job control stops it, the shell meanwhile putting its
+// terminal in cooked mode.
+void stop_as_a_shell_does(Child& child) {
+    child.signal(SIGSTOP);
+    ASSERT_TRUE(child.wait_until([&] { return process_state(child.pid()) == 'T'; }));
+    termios cooked = child.terminal().modes();
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cooked.c_iflag |= ICRNL | IXON;
+    cooked.c_oflag |= OPOST;
+    ASSERT_EQ(::tcsetattr(child.terminal().master, TCSANOW, &cooked), 0);
+}
+
 // Local mode, stopped and continued the way job control does it: the shell
 // meanwhile puts the terminal back in cooked mode and writes over the
 // screen. On going on, the program takes its modes back and draws the whole
@@ -370,12 +382,7 @@ TEST(Hardening, StoppedAndContinuedTakesTheTerminalBackAndRepaints) {
     ASSERT_TRUE(child.wait_until([&] { return rendered_row(child.output(), 3) == "second"; }));
     ASSERT_TRUE(child.wait_until([&] { return child.sleeping_in_poll(); }));
 
-    child.signal(SIGSTOP);
-    ASSERT_TRUE(child.wait_until([&] { return process_state(child.pid()) == 'T'; }));
-    termios cooked = child.terminal().modes();
-    cooked.c_lflag |= ICANON | ECHO | ISIG;
-    cooked.c_iflag |= ICRNL;
-    ASSERT_EQ(::tcsetattr(child.terminal().master, TCSANOW, &cooked), 0);
+    ASSERT_NO_FATAL_FAILURE(stop_as_a_shell_does(child));
     const size_t mark = child.output().size();
     child.signal(SIGCONT);
 
@@ -389,12 +396,43 @@ TEST(Hardening, StoppedAndContinuedTakesTheTerminalBackAndRepaints) {
     })) << after();
     const termios modes = child.terminal().modes();
     EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    EXPECT_EQ(modes.c_iflag & ICRNL, 0u);
+    EXPECT_EQ(modes.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(modes.c_oflag & OPOST, 0u);
 
     // Keys act at once again, without echo: Ctrl-Z deletes, it stops nothing.
     child.type("!\x1a");
     ASSERT_TRUE(child.wait_until([&] { return rendered_row(child.output(), 3) == "second!"; }))
         << rendered_row(child.output(), 3);
+    child.type(
+        "\x0b"
+        "ay");
+    EXPECT_EQ(child.wait_exit(), 1);
+}
+
+// The caller's line on the program's own tty (standard input and output),
+// stopped and continued the same way: the call's raw modes come back, at the
+// call's rate, and the keys go on reaching the editor unchanged.
+TEST(Hardening, StoppedAndContinuedTakesTheCallersTtyBack) {
+    ChildSpec setup;
+    setup.args = REMOTE;
+    Child child(setup);
+    ASSERT_TRUE(child.wait_for(PROMPT));
+    child.type("x");
+    ASSERT_TRUE(child.wait_until([&] { return child.sleeping_in_poll(); }));
+
+    ASSERT_NO_FATAL_FAILURE(stop_as_a_shell_does(child));
+    child.signal(SIGCONT);
+
+    ASSERT_TRUE(child.wait_until([&] { return (child.terminal().modes().c_lflag & ICANON) == 0; }));
+    const termios modes = child.terminal().modes();
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(modes.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(modes.c_oflag & OPOST, 0u);
+    EXPECT_EQ(::cfgetospeed(&modes), B2400);
+    // Ctrl-S moves left, Ctrl-Z deletes: neither is taken by the tty.
+    child.type("ab\x13\x13\x1a");
+    ASSERT_TRUE(child.wait_until([&] { return rendered_row(child.output(), 2) == "b"; }))
+        << rendered_row(child.output(), 2);
     child.type(
         "\x0b"
         "ay");

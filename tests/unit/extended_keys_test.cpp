@@ -7,13 +7,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "control/key_tables.hpp"
 #include "edit_case.hpp"
+#include "editor/editor.hpp"
+#include "editor/reformat.hpp"
+#include "editor/replace.hpp"
+#include "files/sysop.hpp"
+#include "quotes/quote_window.hpp"
 #include "streams.hpp"
 
 namespace vorlan::test {
@@ -669,6 +676,223 @@ TEST(Blocks, MarksFromTheCursorShowHideAndFollowTheText) {
         "k");  // behind the end of "next": at its end
     EXPECT_EQ(f.ws.block.end, (TextPlace{2, 4}));
     EXPECT_EQ(shading(f.screen(), 4), "####");
+    EXPECT_TRUE(screen_matches(f.screen(), f));
+}
+
+// The marks follow every edit, told by the edit itself: each row calls one
+// edit on its own, with no history to run after it, and the marks end on
+// the characters they stood at, the screen showing the block there.
+struct FollowCase {
+    const char* name;
+    std::vector<std::string> before;
+    std::vector<uint16_t> before_soft = {};
+    Position at;
+    TextPlace block_begin, block_end;
+    std::function<void(Harness&)> edit;
+    TextPlace begin_after, end_after;
+    std::vector<std::string> shaded = {};  // rows 2 on
+};
+
+void PrintTo(const FollowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MarksFollow : public ::testing::TestWithParam<FollowCase> {};
+
+TEST_P(MarksFollow, TheEditAlone) {
+    const FollowCase& c = GetParam();
+    Harness f(Start::prepared().with(extended()).message(c.before).at(c.at));
+    for (size_t i = 0; i < c.before_soft.size(); ++i)
+        f.ws.line(static_cast<int16_t>(i)).soft_break = c.before_soft[i];
+    f.ws.block.begin = c.block_begin;
+    f.ws.block.end = c.block_end;
+    f.place(c.at);
+    c.edit(f);
+    EXPECT_EQ(f.ws.block.begin, c.begin_after);
+    EXPECT_EQ(f.ws.block.end, c.end_after);
+    EXPECT_TRUE(screen_matches(f.screen(), f));
+    for (size_t r = 0; r < c.shaded.size(); ++r)
+        EXPECT_EQ(shading(f.screen(), static_cast<int>(r) + 2), c.shaded[r]) << "row " << r + 2;
+}
+
+std::string follow_name(const ::testing::TestParamInfo<FollowCase>& info) {
+    std::string name;
+    for (const char c : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+// The edit, with the keys its questions read typed first.
+std::function<void(Harness&)> with_keys(std::string keys, std::function<void(Harness&)> edit) {
+    return [keys, edit](Harness& f) {
+        f.line.type(keys);
+        edit(f);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, MarksFollow,
+    ::testing::Values(
+        FollowCase{.name = "Enter takes the marks behind the cursor to the new line",
+                   .before = {"hello world", "next"},
+                   .at = {.line = 0, .column = 5},
+                   .block_begin = {0, 6},
+                   .block_end = {1, 2},
+                   .edit = [](Harness& f) { new_line(f.ws); },
+                   .begin_after = {1, 1},
+                   .end_after = {2, 2},
+                   .shaded = {"", ".#####", "##"}},
+        FollowCase{.name = "Enter at a line's end leaves its marks on it",
+                   .before = {"abc", "def"},
+                   .at = {.line = 0, .column = 3},
+                   .block_begin = {0, 1},
+                   .block_end = {0, 3},
+                   .edit = [](Harness& f) { new_line(f.ws); },
+                   .begin_after = {0, 1},
+                   .end_after = {0, 3},
+                   .shaded = {".##", "", ""}},
+        FollowCase{.name = "Backspace joining lines takes the marks along",
+                   .before = {"abc", "defgh", "x"},
+                   .at = {.line = 1, .column = 0},
+                   .block_begin = {1, 1},
+                   .block_end = {2, 1},
+                   .edit = [](Harness& f) { backspace(f.ws); },
+                   .begin_after = {0, 4},
+                   .end_after = {1, 1},
+                   .shaded = {"....####", "#"}},
+        FollowCase{.name = "a wrap takes the marks in the word it moves",
+                   .before = {with_blanks(75, {20, 69})},
+                   .at = {.line = 0, .column = 75},
+                   .block_begin = {0, 71},
+                   .block_end = {0, 74},
+                   .edit = [](Harness& f) { type_char(f.ws, 'z'); },
+                   .begin_after = {1, 1},
+                   .end_after = {1, 4},
+                   .shaded = {"", ".###"}},
+        FollowCase{.name = "Ctrl-Y: a mark on the line goes to the start of the next",
+                   .before = {"one", "two three", "four"},
+                   .at = {.line = 1, .column = 2},
+                   .block_begin = {1, 4},
+                   .block_end = {2, 2},
+                   .edit = [](Harness& f) { delete_line(f.ws); },
+                   .begin_after = {1, 0},
+                   .end_after = {1, 2},
+                   .shaded = {"", "##"}},
+        FollowCase{.name = "Ctrl-Y of the last line: its marks go to the message's end",
+                   .before = {"one", "two"},
+                   .at = {.line = 1, .column = 1},
+                   .block_begin = {0, 1},
+                   .block_end = {1, 2},
+                   .edit = [](Harness& f) { delete_line(f.ws); },
+                   .begin_after = {0, 1},
+                   .end_after = {0, 3},
+                   .shaded = {".##", ""}},
+        FollowCase{.name = "Ctrl-T: the marks behind the cursor move back",
+                   .before = {"hello big world"},
+                   .at = {.line = 0, .column = 6},
+                   .block_begin = {0, 10},
+                   .block_end = {0, 15},
+                   .edit = [](Harness& f) { delete_word(f.ws); },
+                   .begin_after = {0, 6},
+                   .end_after = {0, 11},
+                   .shaded = {"......#####"}},
+        FollowCase{.name = "quoted lines push the marks below down",
+                   .before = {"one", "two"},
+                   .at = {.line = 0, .column = 0},
+                   .block_begin = {0, 1},
+                   .block_end = {1, 2},
+                   .edit = with_keys("x\r\x11",
+                                     [](Harness& f) {
+                                         std::strcpy(f.quotes.buffer.lines[0], "quoted");
+                                         f.quotes.buffer.quote_count = 1;
+                                         f.quotes.buffer.not_a_reply = 0;
+                                         quote_window(f.ws, f.quotes, true);
+                                     }),
+                   .begin_after = {0, 1},
+                   .end_after = {2, 2},
+                   .shaded = {".##", "######", "##"}},
+        FollowCase{.name = "imported lines push the marks below down",
+                   .before = {"one", "two"},
+                   .at = {.line = 0, .column = 0},
+                   .block_begin = {0, 1},
+                   .block_end = {1, 2},
+                   .edit = with_keys("IN.TXT\rk",
+                                     [](Harness& f) {
+                                         f.files.files["IN.TXT"] = "a\r\nb\r\n";
+                                         import_file(f.ws);
+                                     }),
+                   .begin_after = {0, 1},
+                   .end_after = {3, 2},
+                   .shaded = {".##", "#", "#", "##"}},
+        FollowCase{.name = "Ctrl-B keeps the marks on their characters",
+                   .before = {"The quick", "brown fox"},
+                   .before_soft = {1, 0},
+                   .at = {.line = 0, .column = 0},
+                   .block_begin = {1, 0},
+                   .block_end = {1, 5},
+                   .edit = [](Harness& f) { reformat_paragraph(f.ws); },
+                   .begin_after = {0, 10},
+                   .end_after = {0, 15},
+                   .shaded = {"..........#####"}},
+        FollowCase{.name = "a replace moves the marks behind the occurrence",
+                   .before = {"cat and dog"},
+                   .at = {.line = 0, .column = 0},
+                   .block_begin = {0, 8},
+                   .block_end = {0, 11},
+                   .edit = with_keys("cat\relephant\ry",
+                                     [](Harness& f) { replace_text(f.ws, f.session.search); }),
+                   .begin_after = {0, 13},
+                   .end_after = {0, 16},
+                   .shaded = {".............###"}}),
+    follow_name);
+
+// Undo and redo put the marks back where they stood on either side of the
+// step, column and all; marks set again since stay where they were set.
+TEST(History, UndoAndRedoPutTheMarksBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;
+        Position at;
+        TextPlace begin, end;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"a typed wrap", {with_blanks(75, {20, 69})}, {.column = 75}, {0, 71}, {0, 74}, "z"},
+        {"Enter", {"hello world", "next"}, {.column = 5}, {0, 6}, {1, 2}, "\r"},
+        {"Backspace joining", {"abc", "defgh"}, {.line = 1}, {0, 1}, {1, 3}, "\b"},
+        {"Ctrl-Y", {"one", "two three", "four"}, {.line = 1}, {1, 4}, {2, 2}, "\x19"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness f(Start::prepared().with(extended()).message(c.before).at(c.at));
+        f.ws.block.begin = c.begin;
+        f.ws.block.end = c.end;
+        f.place(c.at);
+        f.press(c.keys);
+        const Block moved = f.ws.block;
+        ASSERT_TRUE(moved.begin != c.begin || moved.end != c.end);
+        f.press(UNDO);
+        EXPECT_EQ(f.ws.block.begin, c.begin);
+        EXPECT_EQ(f.ws.block.end, c.end);
+        f.press(REDO);
+        EXPECT_EQ(f.ws.block.begin, moved.begin);
+        EXPECT_EQ(f.ws.block.end, moved.end);
+    }
+    // A mark set after the step stays where it was set; the other, the
+    // step's own, comes back.
+    Harness f(Start::prepared().with(extended()).message({"abc", "def"}).at({.line = 1}));
+    f.ws.block.begin = {0, 1};
+    f.ws.block.end = {1, 2};
+    f.place({.line = 1});
+    f.press(
+        "\r"
+        "\x05\x0b"
+        "b");  // Enter, then line up and a new beginning at (1, 0)
+    EXPECT_EQ(f.ws.block.begin, (TextPlace{1, 0}));
+    EXPECT_EQ(f.ws.block.end, (TextPlace{2, 2}));
+    f.press(UNDO);
+    EXPECT_EQ(f.ws.block.begin, (TextPlace{1, 0}));
+    EXPECT_EQ(f.ws.block.end, (TextPlace{1, 2}));
     EXPECT_TRUE(screen_matches(f.screen(), f));
 }
 
