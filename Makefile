@@ -62,7 +62,8 @@ test-release: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_WERROR=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; \
-	    cat $(BUILD)/real-hosts/*.skipped 2>/dev/null; exit $$status
+	    cat $(BUILD)/real-hosts/*.skipped $(BUILD)/terminal-programs/*.skipped 2>/dev/null; \
+	    exit $$status
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=ON -DVORLAN_WERROR=ON >/dev/null

@@ -14,6 +14,10 @@ done
 # The real-host tests: building Magicka and WWIV from their sources, and
 # Magicka's user database.
 PACKAGES="$PACKAGES libssh-dev libsqlite3-dev libssl-dev libreadline-dev libcereal-dev rapidjson-dev libfmt-dev libncurses-dev zip unzip sqlite3"
+# The callers' terminal programs: an X display of each test's own, PuTTY and
+# xterm with their bitmap fonts, keys typed into their windows, the
+# pictures' library and PNG files, and building SyncTERM's X11 output.
+PACKAGES="$PACKAGES xvfb xterm putty xdotool xfonts-base libx11-dev libpng-dev libxext-dev libxrender-dev libxinerama-dev libxrandr-dev"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

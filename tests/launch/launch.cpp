@@ -1,5 +1,6 @@
 #include "launch.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -40,7 +41,49 @@ long field_value(const std::string& text, const char* field) {
     return -1;
 }
 
+// The parent of a process; -1 when it is gone (a process that ends while
+// its file is read fails the read, which read_file takes as no file).
+pid_t parent_of(pid_t pid) {
+    const std::string stat = proc(pid, "stat");
+    const size_t close = stat.rfind(')');  // the name may hold blanks
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = -1;
+    rest >> state >> parent;
+    return parent;
+}
+
+std::vector<pid_t> all_processes() {
+    std::vector<pid_t> pids;
+    DIR* dir = ::opendir("/proc");
+    if (dir == nullptr) return pids;
+    while (const dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (end != e->d_name && *end == '\0') pids.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(dir);
+    return pids;
+}
+
 }  // namespace
+
+std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    if (pid <= 0) return found;
+    const std::vector<pid_t> all = all_processes();
+    std::vector<pid_t> parents{pid};
+    for (size_t i = 0; i < parents.size(); ++i) {
+        for (const pid_t p : all) {
+            if (parent_of(p) == parents[i]) {
+                found.push_back(p);
+                parents.push_back(p);
+            }
+        }
+    }
+    return found;
+}
 
 int64_t now_ms() {
     using namespace std::chrono;

@@ -69,6 +69,9 @@ struct Memory {                                   // as smaps_rollup counts it, 
     long pss = 0;
 };
 Memory memory(pid_t pid);
+// The processes below a process (its children, theirs, and so on), from
+// /proc: a program's helpers, to be ended by their ids with it.
+std::vector<pid_t> descendants(pid_t pid);
 // Resident KiB of the mappings that lie within [from, to): for a program
 // run under qemu, its own address space without qemu's.
 long rss_kib_within(pid_t pid, uint64_t from, uint64_t to);

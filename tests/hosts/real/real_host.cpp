@@ -27,33 +27,6 @@ namespace {
 
 using launch::now_ms;
 
-// The parent of a process, from /proc; -1 when it is gone. read_file,
-// since a process that ends while its file is read fails the read (ESRCH),
-// which an istreambuf_iterator would throw.
-pid_t parent_of(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');  // the name may hold blanks
-    if (close == std::string::npos) return -1;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    pid_t parent = -1;
-    rest >> state >> parent;
-    return parent;
-}
-
-std::vector<pid_t> all_processes() {
-    std::vector<pid_t> pids;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return pids;
-    while (const dirent* e = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (end != e->d_name && *end == '\0') pids.push_back(static_cast<pid_t>(pid));
-    }
-    ::closedir(proc);
-    return pids;
-}
-
 std::string executable_of(pid_t pid) {
     char path[PATH_MAX];
     const ssize_t n =
@@ -251,19 +224,7 @@ std::string HostServer::log() const {
 }
 
 std::vector<pid_t> HostServer::descendants() const {
-    std::vector<pid_t> found;
-    if (pid_ < 0) return found;
-    std::vector<pid_t> all = all_processes();
-    std::vector<pid_t> parents{pid_};
-    for (size_t i = 0; i < parents.size(); ++i) {
-        for (const pid_t p : all) {
-            if (parent_of(p) == parents[i]) {
-                found.push_back(p);
-                parents.push_back(p);
-            }
-        }
-    }
-    return found;
+    return launch::descendants(pid_);
 }
 
 std::vector<pid_t> HostServer::editors() const {
