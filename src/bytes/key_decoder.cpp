@@ -250,8 +250,14 @@ void KeyDecoder::escape() {
     if (n == 2) {
         if (kind == '[' || kind == 'O') return;  // a sequence may follow
         if (line()) {
+            // Alt with a character key: a terminal sends ESC and the
+            // character together, and such a key has no command.
+            if (last >= 0x20 && last <= 0x7E) {
+                held_.clear();
+                return;
+            }
             held_.pop_back();
-            pass_held();  // an ESC and another byte: no key
+            pass_held();  // an ESC and a control byte: no key
             feed_byte(last);
             return;
         }

@@ -55,11 +55,6 @@ struct KeyRow {
     const char* xdotool;  // as xdotool names it
     const char* gets;     // the editor's own keys it stands for; nullptr: none
     Place place;
-    // A key that does nothing and rings the bell: Alt with a letter comes
-    // to the editor as ESC and the letter, the Esc key and a key after it,
-    // which the editor rings the bell for and drops, as on a line without
-    // vt or bbs; F1 and Shift-Tab the line option takes whole.
-    bool bell;
     const char* syncterm;
     const char* putty;
     const char* xterm;
@@ -71,48 +66,48 @@ struct KeyRow {
 // itself (Alt-X ends it, Alt-Z is its menu), and PuTTY sends nothing for
 // the Ctrl forms of Home, End, PgUp and PgDn.
 const KeyRow KEYS[] = {
-    {"PgUp", "Prior", "\x12", Place::long_end, false, "\x1b[V", "\x1b[5~", "\x1b[5~"},
-    {"PgDn", "Next", "\x03", Place::long_top, false, "\x1b[U", "\x1b[6~", "\x1b[6~"},
-    {"Ins", "Insert", "\x16", Place::end, false, "\x1b[@", "\x1b[2~", "\x1b[2~"},
-    {"Del", "Delete", "\x1a", Place::start, false, "\x7f", "\x1b[3~", "\x1b[3~"},
-    {"Backspace", "BackSpace", "\x08", Place::end, false, "\x08", "\x7f", "\x7f"},
-    {"Up", "Up", "\x05", Place::end, false, "\x1b[A", "\x1b[A", "\x1b[A"},
-    {"Down", "Down", "\x18", Place::start, false, "\x1b[B", "\x1b[B", "\x1b[B"},
-    {"Left", "Left", "\x13", Place::end, false, "\x1b[D", "\x1b[D", "\x1b[D"},
-    {"Right", "Right", "\x04", Place::start, false, "\x1b[C", "\x1b[C", "\x1b[C"},
-    {"Shift-Up", "shift+Up", "\x05", Place::end, false, NOTHING, "\x1b[A", "\x1b[1;2A"},
-    {"Shift-Down", "shift+Down", "\x18", Place::start, false, NOTHING, "\x1b[B", "\x1b[1;2B"},
-    {"Shift-Left", "shift+Left", "\x13", Place::end, false, NOTHING, "\x1b[D", "\x1b[1;2D"},
-    {"Shift-Right", "shift+Right", "\x04", Place::start, false, NOTHING, "\x1b[C", "\x1b[1;2C"},
-    {"Ctrl-Left", "ctrl+Left", "\x01", Place::end, false, NOTHING, "\x1bOD", "\x1b[1;5D"},
-    {"Ctrl-Right", "ctrl+Right", "\x06", Place::start, false, NOTHING, "\x1bOC", "\x1b[1;5C"},
+    {"PgUp", "Prior", "\x12", Place::long_end, "\x1b[V", "\x1b[5~", "\x1b[5~"},
+    {"PgDn", "Next", "\x03", Place::long_top, "\x1b[U", "\x1b[6~", "\x1b[6~"},
+    {"Ins", "Insert", "\x16", Place::end, "\x1b[@", "\x1b[2~", "\x1b[2~"},
+    {"Del", "Delete", "\x1a", Place::start, "\x7f", "\x1b[3~", "\x1b[3~"},
+    {"Backspace", "BackSpace", "\x08", Place::end, "\x08", "\x7f", "\x7f"},
+    {"Up", "Up", "\x05", Place::end, "\x1b[A", "\x1b[A", "\x1b[A"},
+    {"Down", "Down", "\x18", Place::start, "\x1b[B", "\x1b[B", "\x1b[B"},
+    {"Left", "Left", "\x13", Place::end, "\x1b[D", "\x1b[D", "\x1b[D"},
+    {"Right", "Right", "\x04", Place::start, "\x1b[C", "\x1b[C", "\x1b[C"},
+    {"Shift-Up", "shift+Up", "\x05", Place::end, NOTHING, "\x1b[A", "\x1b[1;2A"},
+    {"Shift-Down", "shift+Down", "\x18", Place::start, NOTHING, "\x1b[B", "\x1b[1;2B"},
+    {"Shift-Left", "shift+Left", "\x13", Place::end, NOTHING, "\x1b[D", "\x1b[1;2D"},
+    {"Shift-Right", "shift+Right", "\x04", Place::start, NOTHING, "\x1b[C", "\x1b[1;2C"},
+    {"Ctrl-Left", "ctrl+Left", "\x01", Place::end, NOTHING, "\x1bOD", "\x1b[1;5D"},
+    {"Ctrl-Right", "ctrl+Right", "\x06", Place::start, NOTHING, "\x1bOC", "\x1b[1;5C"},
     {"Home", "Home",
      "\x11"
      "s",
-     Place::end, false, "\x1b[H", "\x1b[1~", "\x1b[H"},
+     Place::end, "\x1b[H", "\x1b[1~", "\x1b[H"},
     {"End", "End",
      "\x11"
      "d",
-     Place::start, false, "\x1b[K", "\x1b[4~", "\x1b[F"},
+     Place::start, "\x1b[K", "\x1b[4~", "\x1b[F"},
     {"Ctrl-Home", "ctrl+Home",
      "\x11"
      "e",
-     Place::long_end, false, NOTHING, NOTHING, "\x1b[1;5H"},
+     Place::long_end, NOTHING, NOTHING, "\x1b[1;5H"},
     {"Ctrl-End", "ctrl+End",
      "\x11"
      "x",
-     Place::long_top, false, NOTHING, NOTHING, "\x1b[1;5F"},
+     Place::long_top, NOTHING, NOTHING, "\x1b[1;5F"},
     {"Ctrl-PgUp", "ctrl+Prior",
      "\x11"
      "r",
-     Place::long_end, false, NOTHING, NOTHING, "\x1b[5;5~"},
+     Place::long_end, NOTHING, NOTHING, "\x1b[5;5~"},
     {"Ctrl-PgDn", "ctrl+Next",
      "\x11"
      "c",
-     Place::long_top, false, NOTHING, NOTHING, "\x1b[6;5~"},
-    {"F1", "F1", nullptr, Place::end, false, "\x1b[11~", "\x1b[11~", "\x1bOP"},
-    {"Shift-Tab", "shift+Tab", nullptr, Place::end, false, "\x1b[Z", "\x1b[Z", "\x1b[Z"},
-    {"Alt-X", "alt+x", nullptr, Place::end, true, NOT_PRESSED, "\x1bx", "\x1bx"},
+     Place::long_top, NOTHING, NOTHING, "\x1b[6;5~"},
+    {"F1", "F1", nullptr, Place::end, "\x1b[11~", "\x1b[11~", "\x1bOP"},
+    {"Shift-Tab", "shift+Tab", nullptr, Place::end, "\x1b[Z", "\x1b[Z", "\x1b[Z"},
+    {"Alt-X", "alt+x", nullptr, Place::end, NOT_PRESSED, "\x1bx", "\x1bx"},
 };
 
 const char* sent_by(const KeyRow& row, const Terminal& t) {
@@ -177,8 +172,7 @@ void press_every_key(const Terminal& t, const std::string& test_name) {
                 << "the key changed cells " << cells_text(cells) << ", cursor " << where(before)
                 << " to " << where(pressed) << ": " << rig.keep(name + "before", before.picture)
                 << " " << rig.keep(name + "pressed", pressed.picture, cells);
-            EXPECT_EQ(drawn.find('\a') != std::string::npos, row.bell)
-                << "the bell: " << key_bytes(drawn);
+            EXPECT_EQ(drawn.find('\a'), std::string::npos) << "the bell: " << key_bytes(drawn);
             continue;
         }
         editor_at(rig, row.place);

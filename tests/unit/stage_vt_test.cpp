@@ -96,8 +96,9 @@ TEST(VtStage, KeysTable) {
         {"split arrow", {"\x1b[", "A"}, UP, SAME},
         {"split consumed key", {"x\x1b[1", "5~y"}, "xy", SAME},
         {"two keys in a row", {"\x1b[3~\x1b[3~"}, "\x1a\x1a", SAME},
+        {"Alt and a letter: ESC and the letter together", {"\x1bx"}, "", SAME},
+        {"Alt and a letter, split", {"\x1b", "x"}, "", SAME},
         // Not key sequences: passed as they came.
-        {"ESC and a letter", {"\x1bx"}, "\x1bx", SAME},
         {"ESC then a cursor key", {"\x1b\x1b[A"}, "\x1b" + UP, SAME},
         {"ESC and DEL", {"\x1b\x7f"}, "\x1b\x08", "\x1b\x1a"},
         {"control byte inside a sequence", {"\x1b[\r"}, "\x1b[\r", SAME},
