@@ -422,7 +422,9 @@ TEST(LineFaults, HangUpSignalInAPromptTheQuoteWindowOrHelpEndsWithCode2) {
                     {"MSGTMP", "First line of the reply.\r\nSecond line of the reply.\r\n"},
                     {"VORLHELP.TXT", "Help for the editor.\r\n"}};
                 Child child(setup);
-                const termios terminal_before = child.terminal().modes();
+                // The modes every new pty starts with: read from the child's
+                // own pty now, they may already be the program's raw ones.
+                const termios terminal_before = Pty::first_modes();
                 std::string on_console;
                 ASSERT_TRUE(child.wait_for(PROMPT)) << child.output();
                 child.type("x");
