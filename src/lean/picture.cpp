@@ -17,7 +17,7 @@ bool is_unknown(Value v) {
 }
 
 bool same_cell(const Cell& a, const Cell& b) {
-    return a.known == b.known && a.erased == b.erased && a.ch == b.ch && a.pen == b.pen;
+    return std::memcmp(&a, &b, sizeof(Cell)) == 0;
 }
 
 }  // namespace

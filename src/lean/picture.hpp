@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vorlan::lean {
@@ -45,7 +46,8 @@ struct Pen {
     Value blink = 0;
     Value reverse = 0;
     Value conceal = 0;
-    bool operator==(const Pen&) const = default;
+    // As its bytes, in two loads: pens are compared for nearly every cell.
+    bool operator==(const Pen& other) const { return std::memcmp(this, &other, sizeof(Pen)) == 0; }
 
     // The pen the call starts with.
     static Pen start() { return Pen{START, START, START, START, START, START, START}; }
@@ -97,6 +99,7 @@ struct Cell {
     bool known = false;   // false: what the terminal shows here is not known
     bool erased = false;  // blanked by an erase or a scroll, not written
 };
+static_assert(sizeof(Cell) == 10, "a cell is compared as its bytes");
 
 // The cursor and the pen are plain fields; the cells and the margins
 // change only through the functions below, which keep the changes.
