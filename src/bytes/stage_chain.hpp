@@ -90,7 +90,7 @@ class StageChain {
         const StagePlace* place;
         std::unique_ptr<LineStage> stage;
     };
-    std::vector<Placed> stages_;  // in chain order, the editor's side first
+    std::vector<Placed> stages_;      // in chain order, the editor's side first
     bool any_toward_editor_ = false;  // a stage works on the caller's bytes
     bool holding_ = false;            // as the last receive or release left the stages
     std::string between_[2];          // toward the line, the bytes between two stages
