@@ -113,12 +113,14 @@ class Painter {
 
     // The cells the editor changed; after a clear or rows moved, every row.
     void paint_rows(bool every_row) {
-        for (int r = 1; r <= rows_ && !stopped(); ++r) {
-            if (every_row) {
-                paint_row(r, 1, columns_);
-            } else if (desired_.row_changed(r)) {
+        if (every_row) {
+            for (int r = 1; r <= rows_ && !stopped(); ++r) paint_row(r, 1, columns_);
+            return;
+        }
+        const int last = desired_.last_changed_row();
+        for (int r = desired_.first_changed_row(); r <= last && !stopped(); ++r) {
+            if (desired_.row_changed(r))
                 paint_row(r, desired_.changed_from(r), desired_.changed_to(r));
-            }
         }
     }
 
@@ -369,9 +371,8 @@ bool row_differs(const Picture& known, const Picture& desired, int r) {
 Way paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
           const Vocabulary& vocabulary, bool place_cursor, std::string& out, Trials& trials) {
     assert(known.columns() == desired.columns() && known.rows() == desired.rows());
-    const int rows = desired.rows();
     int differing = 0;
-    for (int r = 1; r <= rows; ++r) {
+    for (int r = desired.first_changed_row(); r <= desired.last_changed_row(); ++r) {
         if (desired.row_changed(r) && row_differs(known, desired, r)) ++differing;
     }
     if (scrolls.count == 0 && differing == 0) {

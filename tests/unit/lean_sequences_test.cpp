@@ -19,7 +19,7 @@ using lean::Pen;
 using lean::Value;
 
 // What the parser makes of bytes, step by step (each copied: a step is
-// valid only until the next byte).
+// valid only until the next is taken).
 struct Step {
     Kind kind;
     int row, column, count;
@@ -29,13 +29,11 @@ struct Step {
 std::vector<Step> parse(const std::string& bytes) {
     lean::Parser parser;
     std::vector<Step> steps;
-    for (const char byte : bytes) {
-        if (const lean::Op* op = parser.feed(static_cast<uint8_t>(byte))) {
-            steps.push_back(
-                {op->kind, op->row, op->column, op->count,
-                 std::vector<int>(op->codes.begin(),
-                                  op->codes.begin() + static_cast<long>(op->code_count))});
-        }
+    size_t at = 0;
+    while (const lean::Op* op = parser.next(bytes, at)) {
+        steps.push_back({op->kind, op->row, op->column, op->count,
+                         std::vector<int>(op->codes.begin(),
+                                          op->codes.begin() + static_cast<long>(op->code_count))});
     }
     if (parser.cut() != nullptr) steps.push_back({Kind::lasting, 0, 0, 0, {}});
     return steps;
