@@ -77,7 +77,7 @@ void StageChain::toward_line(size_t from, std::string_view bytes, std::string& t
 
 void StageChain::toward_editor(size_t before, std::string_view bytes, std::string& keys,
                                std::string& to_line) {
-    if (!any_toward_editor_) {  // lean alone: the keys as they came
+    if (!any_toward_editor_) {  // no stage reads the caller's keys (lean alone)
         keys.append(bytes);
         return;
     }

@@ -426,7 +426,7 @@ struct LeanStage::Model {
     }
 
     // Text from bytes[at] on, as handle() writes it, as far as it can go
-    // on the row: most of what the editor draws.
+    // on the row, without a step from the parser for each character.
     void write_text(std::string_view bytes, size_t& at) {
         Picture& d = desired;
         if (!d.cursor_known()) return;
