@@ -36,6 +36,9 @@ bool StageChain::build(const std::vector<std::string>& options, const Factory& f
         stages_.clear();
         return false;
     }
+    any_toward_editor_ = std::any_of(stages_.begin(), stages_.end(),
+                                     [](const Placed& p) { return p.place->toward_editor; });
+    holding_ = false;
     const bool named = std::any_of(stages_.begin(), stages_.end(),
                                    [](const Placed& p) { return p.place->names_terminal; });
     if (named) {
@@ -61,13 +64,12 @@ void StageChain::toward_line(size_t from, std::string_view bytes, std::string& t
         return;
     }
     std::string_view current = bytes;
-    std::string buffers[2];
     int next = 0;
     for (size_t i = from; i < last; ++i) {
         if (!stages_[i].place->toward_line) continue;
-        buffers[next].clear();
-        stages_[i].stage->send(current, buffers[next]);
-        current = buffers[next];
+        between_[next].clear();
+        stages_[i].stage->send(current, between_[next]);
+        current = between_[next];
         next = 1 - next;
     }
     stages_[last].stage->send(current, to_line);
@@ -75,6 +77,10 @@ void StageChain::toward_line(size_t from, std::string_view bytes, std::string& t
 
 void StageChain::toward_editor(size_t before, std::string_view bytes, std::string& keys,
                                std::string& to_line) {
+    if (!any_toward_editor_) {  // no stage reads the caller's keys (lean alone)
+        keys.append(bytes);
+        return;
+    }
     std::string current(bytes);
     std::string next;
     std::string answer;
@@ -121,6 +127,7 @@ void StageChain::finish(std::string& to_line) {
 
 void StageChain::receive(std::string_view bytes, std::string& keys, std::string& to_line) {
     toward_editor(stages_.size(), bytes, keys, to_line);
+    holding_ = any_stage_holding();
 }
 
 int StageChain::caller_rows() const {
@@ -155,7 +162,7 @@ bool StageChain::screen_lost() {
     return lost;
 }
 
-bool StageChain::holding() const {
+bool StageChain::any_stage_holding() const {
     return std::any_of(stages_.begin(), stages_.end(),
                        [](const Placed& p) { return p.stage->holding(); });
 }
@@ -168,6 +175,7 @@ void StageChain::release(std::string& keys, std::string& to_line) {
         stages_[i].stage->release(released);
         toward_editor(i, released, keys, to_line);
     }
+    holding_ = any_stage_holding();
 }
 
 }  // namespace vorlan::bytes

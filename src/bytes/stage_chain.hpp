@@ -60,7 +60,9 @@ class StageChain {
     void finish(std::string& to_line);
     // Bytes from the line: keys for the editor, and the stages' answers.
     void receive(std::string_view bytes, std::string& keys, std::string& to_line);
-    bool holding() const;
+    // Whether a stage holds input back; asked at every look for a key, so
+    // kept from the calls that change it (receive, release).
+    bool holding() const { return holding_; }
     int caller_rows() const;  // the first stage's that knows it; 0 none
     void screen_rows(int rows);
     void last_row_scrolls(bool scrolls);
@@ -82,12 +84,16 @@ class StageChain {
                        std::string& to_line);
     // Each stage's own bytes (start, flush, finish), each entering behind it.
     void own_output(void (LineStage::*what)(std::string&), std::string& to_line);
+    bool any_stage_holding() const;
 
     struct Placed {
         const StagePlace* place;
         std::unique_ptr<LineStage> stage;
     };
-    std::vector<Placed> stages_;  // in chain order, the editor's side first
+    std::vector<Placed> stages_;      // in chain order, the editor's side first
+    bool any_toward_editor_ = false;  // a stage works on the caller's bytes
+    bool holding_ = false;            // as the last receive or release left the stages
+    std::string between_[2];          // toward the line, the bytes between two stages
 };
 
 }  // namespace vorlan::bytes

@@ -412,17 +412,29 @@ struct LeanStage::Model {
     }
 
     void feed(std::string_view bytes) {
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            const auto byte = static_cast<uint8_t>(bytes[i]);
+        size_t at = 0;
+        while (at < bytes.size()) {
             if (transparent) {
-                out->append(bytes.substr(i));
+                out->append(bytes.substr(at));
                 return;
             }
-            const Op* op = parser.feed(byte);
-            if (op == nullptr) continue;
-            const bool again = parser.feed_again();
+            if (parser.between_sequences() && !held_line_feed) write_text(bytes, at);
+            const Op* op = parser.next(bytes, at);
+            if (op == nullptr) return;
             handle(*op);
-            if (again) --i;  // the byte begins the next step
+        }
+    }
+
+    // Text from bytes[at] on, as handle() writes it, as far as it can go
+    // on the row, without a step from the parser for each character.
+    void write_text(std::string_view bytes, size_t& at) {
+        Picture& d = desired;
+        if (!d.cursor_known()) return;
+        for (; at < bytes.size() && d.column < d.columns(); ++at) {
+            const auto byte = static_cast<uint8_t>(bytes[at]);
+            if (byte < 0x20 || byte == 0x7F) return;
+            d.write(d.column, d.row, byte, d.pen);
+            ++d.column;
         }
     }
 };

@@ -43,6 +43,12 @@ namespace vorlan::lean {
 
 namespace {
 
+// The terminal's cell have is to be painted as the desired cell want.
+bool cell_differs(const Cell& have, const Cell& want) {
+    if (!want.known) return false;  // not known here either: it was never touched
+    return !have.known || !same_look(have, want);
+}
+
 // Brings a picture of the terminal to the desired picture, appending the
 // bytes that do it.
 class Painter {
@@ -113,12 +119,14 @@ class Painter {
 
     // The cells the editor changed; after a clear or rows moved, every row.
     void paint_rows(bool every_row) {
-        for (int r = 1; r <= rows_ && !stopped(); ++r) {
-            if (every_row) {
-                paint_row(r, 1, columns_);
-            } else if (desired_.row_changed(r)) {
+        if (every_row) {
+            for (int r = 1; r <= rows_ && !stopped(); ++r) paint_row(r, 1, columns_);
+            return;
+        }
+        const int last = desired_.last_changed_row();
+        for (int r = desired_.first_changed_row(); r <= last && !stopped(); ++r) {
+            if (desired_.row_changed(r))
                 paint_row(r, desired_.changed_from(r), desired_.changed_to(r));
-            }
         }
     }
 
@@ -127,17 +135,14 @@ class Painter {
     }
 
   private:
-    bool differs(int c, int r) const {
-        const Cell& want = desired_.at(c, r);
-        if (!want.known) return false;  // not known here either: it was never touched
-        const Cell& have = known_.at(c, r);
-        return !have.known || !same_look(have, want);
-    }
+    bool differs(int c, int r) const { return cell_differs(known_.at(c, r), desired_.at(c, r)); }
 
     // The first differing cell of row r from column c up to column last;
     // last + 1 when there is none.
     int next_difference(int r, int c, int last) const {
-        while (c <= last && !differs(c, r)) ++c;
+        const Cell* have = known_.row_cells(r);
+        const Cell* want = desired_.row_cells(r);
+        while (c <= last && !cell_differs(have[c - 1], want[c - 1])) ++c;
         return c;
     }
 
@@ -344,22 +349,22 @@ size_t fewest_bytes(const Picture& known, const Picture& desired, bool after_cle
         const int first = after_clear ? 1 : desired.changed_from(r);
         const int last = after_clear ? desired.columns() : desired.changed_to(r);
         if (first == 0) continue;
+        const Cell* have = known.row_cells(r);
+        const Cell* want = desired.row_cells(r);
         for (int c = first; c <= last; ++c) {
-            const Cell& want = desired.at(c, r);
-            if (!want.known || blank(want)) continue;
-            const Cell& have = known.at(c, r);
-            if (after_clear || !have.known || !same_look(have, want)) ++bytes;
+            const Cell& x = want[c - 1];
+            if (!x.known || blank(x)) continue;
+            if (after_clear || cell_differs(have[c - 1], x)) ++bytes;
         }
     }
     return bytes;
 }
 
 bool row_differs(const Picture& known, const Picture& desired, int r) {
+    const Cell* have = known.row_cells(r);
+    const Cell* want = desired.row_cells(r);
     for (int c = desired.changed_from(r); c <= desired.changed_to(r); ++c) {
-        const Cell& want = desired.at(c, r);
-        if (!want.known) continue;
-        const Cell& have = known.at(c, r);
-        if (!have.known || !same_look(have, want)) return true;
+        if (cell_differs(have[c - 1], want[c - 1])) return true;
     }
     return false;
 }
@@ -369,9 +374,8 @@ bool row_differs(const Picture& known, const Picture& desired, int r) {
 Way paint(Picture& known, const Picture& desired, const Scrolls& scrolls,
           const Vocabulary& vocabulary, bool place_cursor, std::string& out, Trials& trials) {
     assert(known.columns() == desired.columns() && known.rows() == desired.rows());
-    const int rows = desired.rows();
     int differing = 0;
-    for (int r = 1; r <= rows; ++r) {
+    for (int r = desired.first_changed_row(); r <= desired.last_changed_row(); ++r) {
         if (desired.row_changed(r) && row_differs(known, desired, r)) ++differing;
     }
     if (scrolls.count == 0 && differing == 0) {

@@ -132,22 +132,36 @@ const Op* Parser::control_sequence() {
     return &op;
 }
 
-const Op* Parser::feed_rest(uint8_t byte) {
-    feed_again_ = false;
-    if (state_ == State::ground) {
-        if (byte >= 0x20 && byte != 0x7F) return single(Kind::print, byte);
-        if (byte == ESC) {
+const Op* Parser::next(std::string_view bytes, size_t& at) {
+    const size_t end = bytes.size();
+    while (at < end) {
+        auto byte = static_cast<uint8_t>(bytes[at]);
+        if (state_ == State::ground) {
+            ++at;
+            if (byte >= 0x20 && byte != 0x7F) return single(Kind::print, byte);
+            if (byte != ESC) return single(control_kind(byte), byte);
             sequence_[0] = ESC;
             sequence_length_ = 1;
             state_ = State::escape;
-            return nullptr;
+            continue;
         }
-        return single(control_kind(byte), byte);
+        if (state_ == State::csi) {
+            while (byte >= '0' && byte <= ';' && sequence_length_ < LONGEST_SEQUENCE) {
+                sequence_[sequence_length_++] = static_cast<char>(byte);
+                parameter(byte);
+                if (++at == end) return nullptr;
+                byte = static_cast<uint8_t>(bytes[at]);
+            }
+        }
+        // A new sequence breaks off the one begun, and begins the next step.
+        if (byte == ESC) return whole_sequence(Kind::lasting);
+        ++at;
+        if (const Op* op = in_sequence(byte)) return op;
     }
-    if (byte == ESC) {  // a new sequence breaks off the one begun
-        feed_again_ = true;
-        return whole_sequence(Kind::lasting);
-    }
+    return nullptr;
+}
+
+const Op* Parser::in_sequence(uint8_t byte) {
     sequence_[sequence_length_++] = static_cast<char>(byte);
     if (byte < 0x20 || byte >= 0x7F || sequence_length_ > LONGEST_SEQUENCE) {
         return whole_sequence(Kind::lasting);  // terminals differ on what a control inside does

@@ -49,7 +49,7 @@ enum class Kind {
 
 struct Op {
     Kind kind = Kind::other;
-    std::string_view bytes;  // as they came; valid until the next byte is fed
+    std::string_view bytes;  // as they came; valid until the next step is taken
     uint8_t byte = 0;        // a step of one byte: that byte (print: the character)
     int row = 0;             // position: from 1, 0 when a parameter was 0
     int column = 0;          // position: from 1
@@ -62,27 +62,16 @@ struct Op {
 
 class Parser {
   public:
-    // Takes the editor's next byte; returns the step it completes, if any,
-    // valid until the next call. (Text and the numbers of a sequence, most
-    // of what comes, are taken here.)
-    const Op* feed(uint8_t byte) {
-        if (state_ == State::ground && byte >= 0x20 && byte != 0x7F) {
-            feed_again_ = false;
-            return single(Kind::print, byte);
-        }
-        if (state_ == State::csi && byte >= '0' && byte <= ';' &&
-            sequence_length_ < LONGEST_SEQUENCE) {
-            sequence_[sequence_length_++] = static_cast<char>(byte);
-            parameter(byte);
-            return nullptr;
-        }
-        return feed_rest(byte);
-    }
+    // Takes the editor's bytes from bytes[at] on until a step completes and
+    // returns it, valid until the next call, with at past its last byte;
+    // nullptr once every byte is taken (a sequence may be left begun). A
+    // sequence that an ESC breaks off is a step that ends before the ESC,
+    // which begins the next. (Text and the numbers of a sequence, most of
+    // what comes, are taken in the loop here.)
+    const Op* next(std::string_view bytes, size_t& at);
 
-    // True after a feed in which an ESC broke off the sequence begun: the
-    // step returned is that sequence, and the ESC is still to be fed (it
-    // begins the next one).
-    bool feed_again() const { return feed_again_; }
+    // No sequence is begun: the next printable byte is text.
+    bool between_sequences() const { return state_ == State::ground; }
 
     // The sequence begun so far, broken off (a key wait: some terminals
     // take what came so far as it stands); none when no sequence is begun.
@@ -112,7 +101,9 @@ class Parser {
             all_numbers_ = false;  // a private marker, an intermediate, too many
         }
     }
-    const Op* feed_rest(uint8_t byte);
+    // A byte of the escape sequence begun, other than an ESC and those the
+    // loop of next() takes itself.
+    const Op* in_sequence(uint8_t byte);
     const Op* whole_sequence(Kind kind);
     const Op* control_sequence();
 
@@ -120,7 +111,6 @@ class Parser {
     char sequence_[LONGEST_SEQUENCE + 1] = {};  // the escape sequence begun, ESC included
     size_t sequence_length_ = 0;
     char single_byte_ = 0;  // the byte of a one-byte step
-    bool feed_again_ = false;
     // The parameters of the control sequence begun: those complete, the
     // one being read (-1 empty, the default), and whether all are numbers.
     int params_[MOST_CODES] = {};

@@ -17,7 +17,7 @@ bool is_unknown(Value v) {
 }
 
 bool same_cell(const Cell& a, const Cell& b) {
-    return a.known == b.known && a.erased == b.erased && a.ch == b.ch && a.pen == b.pen;
+    return std::memcmp(&a, &b, sizeof(Cell)) == 0;
 }
 
 }  // namespace
@@ -60,6 +60,8 @@ Picture::Picture(int columns, int rows)
       cells_(static_cast<size_t>(columns * rows)),
       stored_row_(static_cast<size_t>(rows)),
       changed_columns_(static_cast<size_t>(rows)),
+      first_changed_(rows + 1),
+      last_changed_(0),
       unknown_in_row_(static_cast<size_t>(rows), static_cast<uint16_t>(columns)),
       erased_from_(static_cast<size_t>(rows), static_cast<uint8_t>(columns + 1)),
       erased_pen_(static_cast<size_t>(rows)),
@@ -76,11 +78,15 @@ void Picture::changed(int r, int from, int to) {
     Span& s = changed_columns_[index(r)];
     if (s.from == 0 || from < s.from) s.from = static_cast<uint8_t>(from);
     if (to > s.to) s.to = static_cast<uint8_t>(to);
+    first_changed_ = std::min(first_changed_, r);
+    last_changed_ = std::max(last_changed_, r);
 }
 
 void Picture::mark_rows_changed(int first, int last) {
     for (int r = first; r <= last; ++r)
         changed_columns_[index(r)] = Span{1, static_cast<uint8_t>(columns_)};
+    first_changed_ = std::min(first_changed_, first);
+    last_changed_ = std::max(last_changed_, last);
 }
 
 void Picture::set_cell(int c, int r, const Cell& value) {
@@ -170,7 +176,12 @@ void Picture::scroll_down(int first, int last, int n, const Pen& fill) {
 }
 
 void Picture::clear_changes() {
-    std::memset(changed_columns_.data(), 0, changed_columns_.size() * sizeof(Span));
+    if (first_changed_ <= last_changed_) {
+        std::memset(&changed_columns_[index(first_changed_)], 0,
+                    static_cast<size_t>(last_changed_ - first_changed_ + 1) * sizeof(Span));
+    }
+    first_changed_ = rows_ + 1;
+    last_changed_ = 0;
 }
 
 }  // namespace vorlan::lean

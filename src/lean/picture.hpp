@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vorlan::lean {
@@ -45,7 +46,8 @@ struct Pen {
     Value blink = 0;
     Value reverse = 0;
     Value conceal = 0;
-    bool operator==(const Pen&) const = default;
+    // As its bytes, in two loads: pens are compared for nearly every cell.
+    bool operator==(const Pen& other) const { return std::memcmp(this, &other, sizeof(Pen)) == 0; }
 
     // The pen the call starts with.
     static Pen start() { return Pen{START, START, START, START, START, START, START}; }
@@ -97,6 +99,7 @@ struct Cell {
     bool known = false;   // false: what the terminal shows here is not known
     bool erased = false;  // blanked by an erase or a scroll, not written
 };
+static_assert(sizeof(Cell) == 10, "a cell is compared as its bytes");
 
 // The cursor and the pen are plain fields; the cells and the margins
 // change only through the functions below, which keep the changes.
@@ -111,6 +114,8 @@ class Picture {
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     const Cell& at(int c, int r) const { return cells_[start_of(r) + static_cast<size_t>(c - 1)]; }
+    // The cells of row r, column c at [c - 1]: for the loops along a row.
+    const Cell* row_cells(int r) const { return &cells_[start_of(r)]; }
     bool fully_known() const { return unknown_cells_ == 0; }
 
     bool cursor_known() const { return column != 0 && row != 0; }
@@ -143,6 +148,10 @@ class Picture {
     bool row_changed(int r) const { return changed_columns_[index(r)].from != 0; }
     int changed_from(int r) const { return changed_columns_[index(r)].from; }
     int changed_to(int r) const { return changed_columns_[index(r)].to; }
+    // Every row changed lies from first_changed_row() to last_changed_row()
+    // (none when the first is past the last): a key wait looks at those.
+    int first_changed_row() const { return first_changed_; }
+    int last_changed_row() const { return last_changed_; }
     void clear_changes();
 
   private:
@@ -166,6 +175,8 @@ class Picture {
     std::vector<Cell> cells_;               // row by row as stored
     std::vector<uint16_t> stored_row_;      // the stored row each screen row shows, from the top
     std::vector<Span> changed_columns_;     // by screen row
+    int first_changed_;                     // the first screen row changed (rows + 1: none)
+    int last_changed_;                      // the last (0: none)
     std::vector<uint16_t> unknown_in_row_;  // unknown cells, by stored row
     // By stored row: from this column on every cell is erased in the pen
     // of erased_pen_ (columns + 1: none is known to be).

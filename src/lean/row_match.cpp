@@ -18,8 +18,9 @@ RowKey row_key(const Picture& p, int r) {
     };
     int weight = 0;
     const Pen* last = nullptr;  // the pen mixed last: a run of cells in it mixes it once
+    const Cell* cells = p.row_cells(r);
     for (int c = 1; c <= p.columns(); ++c) {
-        const Cell& x = p.at(c, r);
+        const Cell& x = cells[c - 1];
         if (!x.known) return RowKey{};
         if (!blank(x)) {
             ++weight;

@@ -169,7 +169,8 @@ int LinuxLine::peek() {
     if (output_waiting() && !refused_) drain();
     if (!has_keys()) {
         pump();
-        if (!plain_) tick(monotonic_ms());  // only a stage holds input back
+        // Only a stage holds input back, and the clock is read only then.
+        if (chain_.holding()) tick(monotonic_ms());
     }
     return has_keys() ? static_cast<uint8_t>(keys_[head_]) : -1;
 }
@@ -330,10 +331,11 @@ void LinuxLine::take_input(const char* bytes, size_t size) {
         keys_.append(bytes, size);
         return;
     }
-    last_input_ms_ = monotonic_ms();
     std::string answer;
     chain_.receive(std::string_view(bytes, size), keys_, answer);
-    queue_.push(answer);
+    // The delay for held input runs from here; without it the time is not needed.
+    if (chain_.holding()) last_input_ms_ = monotonic_ms();
+    if (!answer.empty()) queue_.push(answer);
 }
 
 int64_t LinuxLine::hold_until_ms() const {

@@ -1,9 +1,11 @@
 // The sequences lean sends, each against its cost and against what lean's
 // own parser reads back from it: a cost that is not its encoding's length
 // makes the painter choose wrongly, and these tests name the sequence and
-// its parameters where the two part.
+// its parameters where the two part. Also where the parser's steps end,
+// however the editor's bytes are cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,18 +21,23 @@ using lean::Pen;
 using lean::Value;
 
 // What the parser makes of bytes, step by step (each copied: a step is
-// valid only until the next byte).
+// valid only until the next is taken).
 struct Step {
     Kind kind;
     int row, column, count;
     std::vector<int> codes;
+    bool operator==(const Step&) const = default;
 };
 
-std::vector<Step> parse(const std::string& bytes) {
+// The bytes as one piece, or as two cut before bytes[split].
+std::vector<Step> parse(const std::string& bytes, size_t split = std::string::npos) {
     lean::Parser parser;
     std::vector<Step> steps;
-    for (const char byte : bytes) {
-        if (const lean::Op* op = parser.feed(static_cast<uint8_t>(byte))) {
+    const std::string_view whole(bytes);
+    for (const std::string_view piece :
+         {whole.substr(0, split), whole.substr(std::min(split, whole.size()))}) {
+        size_t at = 0;
+        while (const lean::Op* op = parser.next(piece, at)) {
             steps.push_back(
                 {op->kind, op->row, op->column, op->count,
                  std::vector<int>(op->codes.begin(),
@@ -209,6 +216,49 @@ TEST(LeanSequences, PenChangeCostIsItsLength) {
         }
     }
     EXPECT_GT(changes, 25000) << "too few of the pairs can be changed to weigh the costs";
+}
+
+// Where the parser's steps end, whatever two pieces the bytes come in: a
+// sequence that an ESC breaks off ends before it (the ESC begins the next
+// step), a control byte inside one ends it, and one cut between two pieces
+// goes on where it stopped.
+TEST(LeanParser, StepsEndWhereTheirBytesDo) {
+    const Step print{Kind::print, 0, 0, 0, {}};
+    const Step lasting{Kind::lasting, 0, 0, 0, {}};
+    const struct {
+        std::string bytes;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a\x1b[12;34Hb", {print, {Kind::position, 12, 34, 0, {}}, print}},
+        {"\x1b[1\x1b[3C", {lasting, {Kind::right, 0, 0, 3, {}}}},
+        {"\x1b[1;33;44mz\r\n",
+         {{Kind::attributes, 0, 0, 0, {1, 33, 44}},
+          print,
+          {Kind::carriage_return, 0, 0, 0, {}},
+          {Kind::line_feed, 0, 0, 0, {}}}},
+        {"\x1b[3\am", {lasting, print}},
+        {"\x1b(0q\x1bM", {lasting, print, {Kind::reverse_index, 0, 0, 0, {}}}},
+        {"\x1b[?1h\x1b[2J", {{Kind::inert, 0, 0, 0, {}}, {Kind::erase_screen, 0, 0, 0, {}}}},
+        // Too long to be one: the 65th byte ends it, the rest is text.
+        {"\x1b[" + std::string(63, '1') + "23", {lasting, print, print}},
+        {"\x1b[5", {lasting}},
+    };
+    // What a step holds beyond its kind is kept for the kinds it belongs to.
+    const auto meant = [](std::vector<Step> steps) {
+        for (Step& s : steps) {
+            if (s.kind != Kind::position) s.row = s.column = 0;
+            if (s.kind != Kind::right) s.count = 0;
+            if (s.kind != Kind::attributes) s.codes.clear();
+        }
+        return steps;
+    };
+    for (const auto& c : cases) {
+        for (size_t split = 0; split <= c.bytes.size(); ++split) {
+            if (meant(parse(c.bytes, split)) == c.steps) continue;
+            ADD_FAILURE() << testing::PrintToString(c.bytes) << " cut before byte " << split;
+            break;
+        }
+    }
 }
 
 // The fixed sequences are what the painter takes them for.
