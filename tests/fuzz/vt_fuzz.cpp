@@ -4,7 +4,8 @@
 // keys, and ESC with another byte, cut into reads anywhere. The editor must
 // get the text (DEL as Backspace, or as Delete on a BBS terminal), each
 // known key as what the table says, nothing of any other sequence but the
-// form of one key, and an ESC that starts no sequence with its byte. Any
+// form of one key, nothing of Alt with a character key, and an ESC with a
+// control byte that starts no sequence as it came. Any
 // bytes at all must give the same keys at once or one by one, never a DEL
 // and never a NUL but the first of a key pair; sent toward the caller they
 // pass in order with only the stage's own bytes added.
@@ -139,7 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 char c = static_cast<char>(in.ConsumeIntegral<uint8_t>());
                 if (c == ESC || c == '[' || c == 'O' || c == '\0') c = 'x';
                 piece = std::string{ESC, c};
-                expected = std::string{ESC, typed(c, keyboard)};
+                // Alt with a character key is taken whole; ESC with a
+                // control byte passes as it came.
+                const auto byte = static_cast<unsigned char>(c);
+                expected = byte >= 0x20 && byte <= 0x7E ? std::string()
+                                                        : std::string{ESC, typed(c, keyboard)};
                 break;
             }
         }
